@@ -1,0 +1,9 @@
+#pragma once
+
+#include <functional>
+
+/** Runs the JUCE message loop on this (the message) thread for the given time. */
+void pumpMessages (int milliseconds);
+
+/** Runs the message loop until the condition holds or the time is up; returns the condition. */
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds);

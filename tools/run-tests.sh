@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds and runs every test (installing what is missing), under an X server of its own.
+#   tools/run-tests.sh                            the whole suite, debug build
+#   tools/run-tests.sh --sanitize address,undefined   the whole suite under ASan and UBSan
+#   tools/run-tests.sh --sanitize thread          the threaded tests under TSan
+# Further arguments go to ctest (for example -R SliderStereoGroup).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+sanitize=""
+if [ "${1:-}" = "--sanitize" ]; then
+    sanitize="$2"
+    shift 2
+fi
+
+folder="$PELVANO_ROOT/build/debug"
+ctest_args=()
+case "$sanitize" in
+    "") ;;
+    thread)
+        folder="$PELVANO_ROOT/build/tsan"
+        ctest_args+=(-L threaded)
+        export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PELVANO_ROOT/tests/sanitizers/tsan.supp"
+        ;;
+    *)
+        folder="$PELVANO_ROOT/build/${sanitize//,/-}"
+        export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
+        export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
+        export LSAN_OPTIONS="suppressions=$PELVANO_ROOT/tests/sanitizers/lsan.supp"
+        ;;
+esac
+
+pelvano_build "$folder" Debug -DPELVANO_SANITIZE="$sanitize" -DPELVANO_WERROR="${PELVANO_WERROR:-OFF}"
+
+# The in-process tests draw components, so they get an X server too; end-to-end tests start their own.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null)
+xvfb_pid=$!
+read -r display <&3
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+
+cd "$folder"
+DISPLAY=":$display" ctest --output-on-failure -j "$(nproc)" "${ctest_args[@]}" "$@"
