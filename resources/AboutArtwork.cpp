@@ -76,9 +76,11 @@ namespace AboutArtwork
             g.fillRect (0, 0, width, height);
 
             // The desk the interface stands on, fading into the dark towards the viewer.
-            g.setGradientFill ({ juce::Colour (0xff2a2d32), 0.0f, 146.0f,
-                                 juce::Colour (0xff0b0c0e), 0.0f, (float) height, false });
-            g.fillRect (0, 146, width, height - 146);
+            juce::ColourGradient desk (juce::Colour (0x002a2d32), 0.0f, 138.0f,
+                                       juce::Colour (0xff0b0c0e), 0.0f, (float) height, false);
+            desk.addColour (0.16, juce::Colour (0xff2a2d32));
+            g.setGradientFill (desk);
+            g.fillRect (0, 138, width, height - 138);
         }
 
         juce::Path topFacePath()

@@ -36,6 +36,7 @@ namespace PanelArtwork
         const Colour unlitKeyColour { 0xff3d4045 };
         const Colour muteLitColour { 0xffe8261c };
         const Colour linkLitColour { 0xffb8a82a };
+        const Colour litLegendColour { 0xfffff8ec };
 
         Rectangle<int> muteLeftKey (int shift)  { return { 30 + shift, 452, 33, 29 }; }
         Rectangle<int> linkKey (int shift)      { return { 66 + shift, 452, 50, 29 }; }
@@ -152,7 +153,7 @@ namespace PanelArtwork
             g.fillRoundedRectangle (box.reduced (2.0f), 2.0f);
         }
 
-        void drawKey (juce::Graphics& g, Rectangle<int> key, const juce::String& legend, Colour face)
+        void drawKey (juce::Graphics& g, Rectangle<int> key, const juce::String& legend, Colour face, Colour legendInk)
         {
             const auto area = key.toFloat();
 
@@ -164,7 +165,7 @@ namespace PanelArtwork
             g.fillRoundedRectangle (area.reduced (2.0f), 2.0f);
 
             const auto font = sansFont (legend.length() > 1 ? 10.0f : 12.0f, true).withExtraKerningFactor (0.08f);
-            drawEngravedText (g, legend, area, font, legendColour, juce::Justification::centred);
+            drawEngravedText (g, legend, area, font, legendInk, juce::Justification::centred);
         }
 
         void drawGroup (juce::Graphics& g, int index)
@@ -188,9 +189,9 @@ namespace PanelArtwork
             drawValueBox (g, { 91.0f + shift, 414.0f, 63.0f, 32.0f });
 
             drawRecess (g, { 28.0f + shift, 450.0f, 126.0f, 33.0f }, 4.0f, juce::Colour (0xff17181b));
-            drawKey (g, muteLeftKey (shift), "M", unlitKeyColour);
-            drawKey (g, linkKey (shift), "LINK", unlitKeyColour);
-            drawKey (g, muteRightKey (shift), "M", unlitKeyColour);
+            drawKey (g, muteLeftKey (shift), "M", unlitKeyColour, legendColour);
+            drawKey (g, linkKey (shift), "LINK", unlitKeyColour, legendColour);
+            drawKey (g, muteRightKey (shift), "M", unlitKeyColour, legendColour);
         }
 
         void drawMakerStrip (juce::Graphics& g)
@@ -239,7 +240,7 @@ namespace PanelArtwork
             // The lamp's glow spills into the corners around the cap too.
             g.setColour (lamp.withAlpha (0.45f));
             g.fillRect (key);
-            drawKey (g, key, legend, lamp);
+            drawKey (g, key, legend, lamp, litLegendColour);
         }
 
         void lightMeter (juce::Graphics& g)
