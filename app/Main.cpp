@@ -1,0 +1,3 @@
+#include "app/PelvanoApplication.h"
+
+START_JUCE_APPLICATION (PelvanoApplication)

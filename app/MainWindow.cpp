@@ -1,0 +1,79 @@
+#include "app/MainWindow.h"
+
+#include "panel/MainComponent.h"
+
+namespace
+{
+constexpr int panelBaseWidth = 748;
+constexpr int panelBaseHeight = 584;
+constexpr int minimumWidth = 374;
+constexpr int maximumWidth = 748;
+} // namespace
+
+PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
+    DocumentWindow (title, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+
+    auto* panel = new MainComponent (panelBaseWidth, panelBaseHeight, title);
+    setContentOwned (panel, true);
+
+    const auto menuBarHeight = panel->menuBarHeight;
+    installConstrainer (menuBarHeight);
+
+    const auto windowState = panel->appProperties.getUserSettings()->getValue ("WindowPosition", {});
+
+    setResizable (true, true);
+    restorePosition (windowState, menuBarHeight);
+    windowManagerResizes = std::make_unique<WindowManagerResizeConstrainer> (*this, *constrainer);
+    setVisible (true);
+}
+
+PelvanoApplication::MainWindow::~MainWindow()
+{
+    windowManagerResizes = nullptr;
+    setConstrainer (nullptr);
+    constrainer = nullptr;
+}
+
+void PelvanoApplication::MainWindow::closeButtonPressed()
+{
+    if (auto* panel = dynamic_cast<MainComponent*> (getContentComponent()))
+        panel->saveVolumeSlidersUI();
+
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+void PelvanoApplication::MainWindow::installConstrainer (int menuBarHeight)
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+
+    constrainer = std::make_unique<BorderBoundsConstrainer>();
+    setConstrainer (constrainer.get());
+    constrainer->menuBarHeight = menuBarHeight;
+
+    // Before the window is mapped (and with no window manager at all) no frame is known yet: zero.
+    if (auto* peer = getPeer())
+        if (const auto frameSize = peer->getFrameSizeIfPresent())
+            constrainer->frame = *frameSize;
+
+    const auto aspect = (double)width / (double)(height - menuBarHeight);
+    constrainer->setFixedAspectRatio (aspect);
+    constrainer->setSizeLimits (minimumWidth,
+                                (int)(minimumWidth / aspect),
+                                maximumWidth,
+                                (int)(maximumWidth / aspect));
+}
+
+void PelvanoApplication::MainWindow::restorePosition (const juce::String& windowState, int menuBarHeight)
+{
+    if (restoreWindowStateFromString (windowState))
+        return;
+
+    // The default size is half the artwork, below the menu strip.
+    const auto defaultWidth = minimumWidth;
+    const auto defaultHeight = panelBaseHeight / 2 + menuBarHeight;
+    setSize (defaultWidth, defaultHeight);
+    centreWithSize (defaultWidth, defaultHeight);
+}

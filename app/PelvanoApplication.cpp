@@ -1,0 +1,91 @@
+#include "app/PelvanoApplication.h"
+
+#include "app/CommandLine.h"
+#include "app/MainWindow.h"
+#include "panel/MainComponent.h"
+
+PelvanoApplication::PelvanoApplication() = default;
+PelvanoApplication::~PelvanoApplication() = default;
+
+const juce::String PelvanoApplication::getApplicationName()
+{
+    return "Pelvano";
+}
+
+const juce::String PelvanoApplication::getApplicationVersion()
+{
+    return "2.0.0.0";
+}
+
+bool PelvanoApplication::moreThanOneInstanceAllowed()
+{
+    // JUCE's own check locks a file shared by every user and never hands the command line over
+    // on this platform; the per-user instance channel does both jobs instead.
+    return true;
+}
+
+void PelvanoApplication::initialise (const juce::String& commandLine)
+{
+    if (instanceChannel.handOver (commandLine))
+    {
+        setApplicationReturnValue (0);
+        quit();
+        return;
+    }
+
+    // Listening starts before the window exists, so that a start racing this one finds us; what
+    // arrives is delivered through the message loop, after this function has returned.
+    instanceChannel.startListening ([] (const juce::String& handedOver)
+                                    {
+        if (auto* app = dynamic_cast<PelvanoApplication*> (JUCEApplicationBase::getInstance()))
+            app->anotherInstanceStarted (handedOver); });
+
+    mainWindow = std::make_unique<MainWindow> (getApplicationName() + " v" + getApplicationVersion());
+    applyCommandLine (commandLine);
+}
+
+void PelvanoApplication::shutdown()
+{
+    instanceChannel.stopListening();
+
+    if (auto* panel = getPanel())
+        panel->saveVolumeSlidersUI();
+
+    mainWindow = nullptr;
+}
+
+void PelvanoApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    applyCommandLine (commandLine);
+}
+
+void PelvanoApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+PelvanoApplication::MainWindow* PelvanoApplication::getMainWindow() const noexcept
+{
+    return mainWindow.get();
+}
+
+MainComponent* PelvanoApplication::getPanel() const
+{
+    if (mainWindow == nullptr)
+        return nullptr;
+
+    return dynamic_cast<MainComponent*> (mainWindow->getContentComponent());
+}
+
+void PelvanoApplication::applyCommandLine (const juce::String& commandLine)
+{
+    auto* panel = getPanel();
+
+    if (panel == nullptr || !isFactoryDefaultsArgument (commandLine))
+        return;
+
+    panel->setFactoryDefaults();
+
+    if (auto* settings = panel->appProperties.getUserSettings())
+        settings->setValue ("WindowPosition", juce::var (juce::String()));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/SingleInstanceChannel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class MainComponent;
+
+/** The application object: owns the one main window and applies the factory-defaults argument,
+    at start-up and when a second start hands its command line over.
+*/
+class PelvanoApplication final : public juce::JUCEApplication
+{
+public:
+    class MainWindow;
+
+    PelvanoApplication();
+    ~PelvanoApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    MainWindow* getMainWindow() const noexcept;
+
+private:
+    MainComponent* getPanel() const;
+    void applyCommandLine (const juce::String& commandLine);
+
+    std::unique_ptr<MainWindow> mainWindow;
+    SingleInstanceChannel instanceChannel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelvanoApplication)
+};

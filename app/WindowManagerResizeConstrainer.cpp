@@ -1,0 +1,45 @@
+#include "app/WindowManagerResizeConstrainer.h"
+
+WindowManagerResizeConstrainer::WindowManagerResizeConstrainer (juce::Component& windowToFollow,
+                                                                juce::ComponentBoundsConstrainer& constrainerToApply) :
+    window (windowToFollow),
+    constrainer (constrainerToApply),
+    lastBounds (windowToFollow.getBounds())
+{
+    window.addComponentListener (this);
+}
+
+WindowManagerResizeConstrainer::~WindowManagerResizeConstrainer()
+{
+    window.removeComponentListener (this);
+}
+
+void WindowManagerResizeConstrainer::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    auto bounds = window.getBounds();
+
+    if (correcting || !wasResized || bounds == lastBounds)
+    {
+        lastBounds = bounds;
+        return;
+    }
+
+    const auto movedTop = bounds.getY() != lastBounds.getY();
+    const auto movedLeft = bounds.getX() != lastBounds.getX();
+    const auto movedBottom = bounds.getBottom() != lastBounds.getBottom();
+    const auto movedRight = bounds.getRight() != lastBounds.getRight();
+
+    constrainer.checkBounds (bounds, lastBounds, getScreenLimits(), movedTop, movedLeft, movedBottom, movedRight);
+    lastBounds = bounds;
+
+    if (bounds != window.getBounds())
+    {
+        const juce::ScopedValueSetter<bool> guard (correcting, true);
+        window.setBounds (bounds);
+    }
+}
+
+juce::Rectangle<int> WindowManagerResizeConstrainer::getScreenLimits() const
+{
+    return juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+}

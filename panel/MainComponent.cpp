@@ -1,0 +1,80 @@
+#include "panel/MainComponent.h"
+
+#include "panel/PanelBackgrounds.h"
+#include "panel/PanelSettings.h"
+
+namespace
+{
+// Created by the first panel and destroyed with the last one, so that no live panel is left
+// watching a deleted manager.
+std::unique_ptr<juce::ApplicationCommandManager> applicationCommandManager;
+int livePanels = 0;
+} // namespace
+
+MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juce::String& title) :
+    menuBar (std::make_unique<juce::MenuBarComponent> (this))
+{
+    juce::ignoreUnused (title);
+    appProperties.setStorageParameters (createSettingsOptions());
+
+    if (applicationCommandManager == nullptr)
+        applicationCommandManager = std::make_unique<juce::ApplicationCommandManager>();
+
+    ++livePanels;
+
+    addKeyListener (applicationCommandManager->getKeyMappings());
+    setApplicationCommandManagerToWatch (applicationCommandManager.get());
+
+    // There is no global menu bar here, so the menus live in a strip above the artwork.
+    addAndMakeVisible (*menuBar);
+    menuBarHeight = stripHeight;
+    menuBar->setLookAndFeel (&popupMenuLookAndFeel);
+
+    // The artwork keeps its own size below the strip, so the strip takes no share of the layout.
+    backgroundImage = rescaleBackground (getUnlitBackground(), baseWidthToUse, baseHeightToUse);
+    const auto litImage = rescaleBackground (getLitBackground(), baseWidthToUse, baseHeightToUse);
+    juce::ignoreUnused (litImage);
+
+    baseWidth = backgroundImage.getWidth();
+    baseHeight = backgroundImage.getHeight();
+    setSize (juce::roundToInt (baseWidth), juce::roundToInt (menuBarHeight + baseHeight));
+
+    resized();
+    startTimer (ownWriteGuardTimer, 100);
+}
+
+MainComponent::~MainComponent()
+{
+    menuBar->setLookAndFeel (nullptr);
+    juce::PopupMenu::dismissAllActiveMenus();
+    menuBar = nullptr;
+
+    // The menu model stops watching before the manager goes, or its own destructor would reach a
+    // deleted manager.
+    setApplicationCommandManagerToWatch (nullptr);
+    removeKeyListener (applicationCommandManager->getKeyMappings());
+
+    if (--livePanels == 0)
+        applicationCommandManager = nullptr;
+}
+
+void MainComponent::visibilityChanged() {}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    if (backgroundImage.isValid() && !g.getClipBounds().isEmpty())
+        g.drawImageAt (backgroundImage, 0, menuBarHeight);
+}
+
+void MainComponent::resized()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+
+    // A panel too small to show any artwork keeps the background it had.
+    if (width > 0 && height - menuBarHeight > 0)
+        backgroundImage = rescaleBackground (getUnlitBackground(), width, height - menuBarHeight);
+
+    if (menuBar != nullptr)
+        menuBar->setBounds (getX(), getY(), width, juce::jmin (menuBarHeight, height));
+}

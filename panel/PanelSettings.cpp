@@ -1,0 +1,28 @@
+#include "panel/PanelSettings.h"
+
+juce::File getUserConfigFolder()
+{
+    // JUCE takes XDG_CONFIG_HOME only from user-dirs.dirs; the environment variable comes first.
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+
+    if (juce::File::isAbsolutePath (fromEnvironment))
+        return juce::File (fromEnvironment);
+
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+
+juce::PropertiesFile::Options createSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Pelvano";
+    options.filenameSuffix = ".settings";
+    options.folderName = getUserConfigFolder().getChildFile ("Pelvano").getFullPathName();
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.processLock = nullptr;
+    return options;
+}

@@ -1,0 +1,133 @@
+#include "EndToEndTest.h"
+
+EndToEndTest::EndToEndTest() :
+    root (juce::File::createTempFile ("pelvano-e2e"))
+{
+    root.getChildFile ("home").createDirectory();
+    root.getChildFile ("config").createDirectory();
+    root.getChildFile ("runtime").createDirectory();
+    ::chmod (root.getChildFile ("runtime").getFullPathName().toRawUTF8(), 0700);
+}
+
+EndToEndTest::~EndToEndTest()
+{
+    processes.clear();
+    root.deleteRecursively();
+}
+
+void EndToEndTest::SetUp()
+{
+    if (!server.isRunning())
+        GTEST_SKIP() << "no X server (Xvfb) could be started";
+}
+
+PanelProcess::Environment EndToEndTest::makeEnvironment() const
+{
+    return {
+        { "DISPLAY", server.getDisplayName().toStdString() },
+        { "HOME", root.getChildFile ("home").getFullPathName().toStdString() },
+        { "XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toStdString() },
+        { "XDG_RUNTIME_DIR", root.getChildFile ("runtime").getFullPathName().toStdString() },
+        { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
+        { "ASAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {}).toStdString() },
+        { "UBSAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("UBSAN_OPTIONS", {}).toStdString() },
+        { "LSAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("LSAN_OPTIONS", {}).toStdString() },
+    };
+}
+
+PanelProcess& EndToEndTest::startPanel (const juce::StringArray& arguments)
+{
+    processes.push_back (std::make_unique<PanelProcess> (arguments, makeEnvironment()));
+    return *processes.back();
+}
+
+XWindowId EndToEndTest::startPanelAndWaitForWindow (const juce::StringArray& arguments)
+{
+    startPanel (arguments);
+    const auto window = windows.waitForWindow (windowTitle, 20000);
+    EXPECT_NE (window, 0u) << "the panel's window did not appear";
+    return window;
+}
+
+juce::File EndToEndTest::getSettingsFile() const
+{
+    return root.getChildFile ("config").getChildFile ("Pelvano").getChildFile ("Pelvano.settings");
+}
+
+void EndToEndTest::writeSettings (const juce::StringPairArray& values) const
+{
+    juce::XmlElement properties ("PROPERTIES");
+
+    for (const auto& key : values.getAllKeys())
+    {
+        auto* value = properties.createNewChildElement ("VALUE");
+        value->setAttribute ("name", key);
+        value->setAttribute ("val", values[key]);
+    }
+
+    getSettingsFile().getParentDirectory().createDirectory();
+    properties.writeTo (getSettingsFile());
+}
+
+void EndToEndTest::writeSettingsBytes (const juce::MemoryBlock& bytes) const
+{
+    getSettingsFile().getParentDirectory().createDirectory();
+    getSettingsFile().replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+std::optional<juce::String> EndToEndTest::readSetting (const juce::String& key) const
+{
+    const auto xml = juce::parseXML (getSettingsFile());
+
+    if (xml == nullptr)
+        return std::nullopt;
+
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        if (value->getStringAttribute ("name") == key)
+            return value->getStringAttribute ("val");
+
+    return std::nullopt;
+}
+
+bool EndToEndTest::waitForSetting (const juce::String& key,
+                                   const std::function<bool (const std::optional<juce::String>&)>& condition,
+                                   int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    while (!condition (readSetting (key)))
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        juce::Thread::sleep (50);
+    }
+
+    return true;
+}
+
+bool EndToEndTest::xdotool (const juce::StringArray& arguments) const
+{
+    juce::StringArray command{ "env", "DISPLAY=" + server.getDisplayName(), "xdotool" };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    return process.start (command, 0) && process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
+}
+
+bool EndToEndTest::drag (juce::Point<int> from, juce::Point<int> to) const
+{
+    if (!xdotool ({ "mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1" }))
+        return false;
+
+    constexpr int steps = 10;
+
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto at = from + (to - from) * i / steps;
+        xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y) });
+        juce::Thread::sleep (15);
+    }
+
+    return xdotool ({ "mouseup", "1" });
+}

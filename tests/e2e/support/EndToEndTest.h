@@ -1,0 +1,53 @@
+#pragma once
+
+#include "PanelProcess.h"
+#include "WindowProbe.h"
+#include "XServer.h"
+
+#include <gtest/gtest.h>
+
+/** Fixture for tests that use the real panel binary under a private X server: a fresh home,
+    settings and runtime folder per test, the panel's window, the pointer and the settings file.
+*/
+class EndToEndTest : public ::testing::Test
+{
+protected:
+    EndToEndTest();
+    ~EndToEndTest() override;
+
+    void SetUp() override;
+
+    static inline const juce::String windowTitle = "Pelvano v2.0.0.0";
+    static constexpr int menuStripHeight = 24;
+
+    /** Starts the panel; the process is owned by the fixture and killed at the end if still running. */
+    PanelProcess& startPanel (const juce::StringArray& arguments = {});
+
+    /** Starts the panel and waits for its window; fails the test if none appears. */
+    XWindowId startPanelAndWaitForWindow (const juce::StringArray& arguments = {});
+
+    juce::File getSettingsFile() const;
+    void writeSettings (const juce::StringPairArray& values) const;
+    void writeSettingsBytes (const juce::MemoryBlock& bytes) const;
+
+    /** The stored value of a key; nothing when the file or the key is missing. */
+    std::optional<juce::String> readSetting (const juce::String& key) const;
+
+    /** Waits until the stored value of the key satisfies the condition. */
+    bool waitForSetting (const juce::String& key, const std::function<bool (const std::optional<juce::String>&)>& condition, int timeoutMs) const;
+
+    /** Runs xdotool against this test's display; true when it succeeded. */
+    bool xdotool (const juce::StringArray& arguments) const;
+
+    /** Presses at from, moves in steps to to, releases. */
+    bool drag (juce::Point<int> from, juce::Point<int> to) const;
+
+    XServer server;
+    WindowProbe windows{ server.getConnection() };
+
+private:
+    PanelProcess::Environment makeEnvironment() const;
+
+    juce::File root;
+    std::vector<std::unique_ptr<PanelProcess>> processes;
+};

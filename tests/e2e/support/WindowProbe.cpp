@@ -1,0 +1,148 @@
+#include "WindowProbe.h"
+
+#include <X11/Xlib.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+WindowProbe::WindowProbe (Display* connectionToUse) :
+    connection (connectionToUse) {}
+
+juce::Array<XWindowId> WindowProbe::findWindows (const juce::String& title) const
+{
+    juce::Array<Window> found;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+
+    XSync (connection, False);
+
+    if (XQueryTree (connection, DefaultRootWindow (connection), &root, &parent, &children, &count) == 0)
+        return found;
+
+    for (unsigned int i = 0; i < count; ++i)
+        if (isViewable (children[i]) && getTitle (children[i]) == title)
+            found.add (children[i]);
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
+}
+
+XWindowId WindowProbe::waitForWindow (const juce::String& title, int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    do
+    {
+        const auto windows = findWindows (title);
+
+        if (windows.size() == 1 && waitUntilSettled (windows.getFirst()))
+            return windows.getFirst();
+
+        juce::Thread::sleep (20);
+    } while (juce::Time::getMillisecondCounter() < deadline);
+
+    return 0;
+}
+
+bool WindowProbe::waitUntilSettled (XWindowId window) const
+{
+    // A new window is mapped before it takes its final size and position.
+    auto last = getBounds (window);
+
+    for (int stableChecks = 0, attempts = 0; attempts < 100; ++attempts)
+    {
+        juce::Thread::sleep (50);
+        const auto now = getBounds (window);
+        stableChecks = now == last ? stableChecks + 1 : 0;
+        last = now;
+
+        if (stableChecks == 4)
+            return !now.isEmpty();
+    }
+
+    return false;
+}
+
+juce::Rectangle<int> WindowProbe::getBounds (XWindowId window) const
+{
+    XWindowAttributes attributes{};
+
+    if (XGetWindowAttributes (connection, window, &attributes) == 0)
+        return {};
+
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (connection, window, DefaultRootWindow (connection), 0, 0, &x, &y, &child);
+    return { x, y, attributes.width, attributes.height };
+}
+
+void WindowProbe::requestClose (XWindowId window) const
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (connection, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom (connection, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (connection, window, False, NoEventMask, &event);
+    XFlush (connection);
+}
+
+juce::Image WindowProbe::capture (juce::Rectangle<int> area) const
+{
+    auto* shot = XGetImage (connection, DefaultRootWindow (connection), area.getX(), area.getY(),
+                            (unsigned int)area.getWidth(), (unsigned int)area.getHeight(), AllPlanes, ZPixmap);
+
+    if (shot == nullptr)
+        return {};
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto value = XGetPixel (shot, x, y);
+            pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((value >> 16) & 0xff), (juce::uint8) ((value >> 8) & 0xff), (juce::uint8) (value & 0xff)));
+        }
+    }
+
+    XDestroyImage (shot);
+    return image;
+}
+
+juce::String WindowProbe::getTitle (XWindowId window) const
+{
+    // JUCE stores the title as UTF8_STRING, which XFetchName does not return.
+    XTextProperty property{};
+
+    if (XGetWMName (connection, window, &property) == 0 || property.value == nullptr)
+        return {};
+
+    const auto title = juce::String::fromUTF8 (reinterpret_cast<const char*> (property.value), (int)property.nitems);
+    XFree (property.value);
+    return title;
+}
+
+bool WindowProbe::isViewable (XWindowId window) const
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes (connection, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+juce::File saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File (PELVANO_SCREENSHOT_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+    return file;
+}

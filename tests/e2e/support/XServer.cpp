@@ -1,0 +1,96 @@
+#include "XServer.h"
+
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+// Windows come and go while a test looks at them; Xlib's default handler would end the test
+// process on the first request about a window that has just gone.
+int ignoreXErrors (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+juce::String readLineWithin (int fd, int timeoutMs)
+{
+    juce::String line;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        pollfd request{ fd, POLLIN, 0 };
+
+        if (::poll (&request, 1, 50) <= 0)
+            continue;
+
+        char c = 0;
+
+        if (::read (fd, &c, 1) != 1 || c == '\n')
+            break;
+
+        line << c;
+    }
+
+    return line;
+}
+} // namespace
+
+XServer::XServer()
+{
+    int pipeEnds[2];
+
+    if (::pipe (pipeEnds) != 0)
+        return;
+
+    serverPid = ::fork();
+
+    if (serverPid == 0)
+    {
+        ::close (pipeEnds[0]);
+        const auto fd = std::to_string (pipeEnds[1]);
+        ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
+                  "-nolisten", "tcp", "-noreset", (char*)nullptr);
+        ::_exit (127);
+    }
+
+    ::close (pipeEnds[1]);
+    const auto number = readLineWithin (pipeEnds[0], 10000);
+    ::close (pipeEnds[0]);
+
+    if (serverPid < 0 || number.isEmpty())
+        return;
+
+    displayNumber = number.getIntValue();
+    XSetErrorHandler (ignoreXErrors);
+    connection = XOpenDisplay (getDisplayName().toRawUTF8());
+
+    if (connection != nullptr)
+    {
+        XInternAtom (connection, "WM_PROTOCOLS", False);
+        XInternAtom (connection, "WM_DELETE_WINDOW", False);
+        XSync (connection, False);
+    }
+}
+
+XServer::~XServer()
+{
+    if (connection != nullptr)
+        XCloseDisplay (connection);
+
+    if (serverPid > 0)
+    {
+        ::kill (serverPid, SIGTERM);
+        ::waitpid (serverPid, nullptr, 0);
+    }
+}
+
+juce::Rectangle<int> XServer::getScreenBounds() const
+{
+    const auto screen = DefaultScreen (connection);
+    return { 0, 0, DisplayWidth (connection, screen), DisplayHeight (connection, screen) };
+}
