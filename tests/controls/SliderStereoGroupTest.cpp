@@ -38,6 +38,12 @@ juce::StringArray repeated (const juce::String& message, size_t times)
     return messages;
 }
 
+// The tables hold plain vectors: they outlive JUCE's leak detector, which would count StringArrays.
+juce::StringArray asArray (const std::vector<juce::String>& messages)
+{
+    return { messages.data(), (int)messages.size() };
+}
+
 class SliderStereoGroupTest : public ::testing::Test
 {
 protected:
@@ -226,7 +232,7 @@ struct SetLevelsCase
 {
     const char* name;
     double left, right, shownLeft, shownRight;
-    juce::StringArray messages;
+    std::vector<juce::String> messages;
 };
 
 class SetLevelsTest : public SliderStereoGroupTest,
@@ -245,7 +251,7 @@ TEST_P (SetLevelsTest, SetLevelsNamesEachFaderThatChangesStoresTheValuesUnclampe
     EXPECT_EQ (group.rightValue, c.right);
     EXPECT_EQ (group.leftSlider.getValue(), c.shownLeft);
     EXPECT_EQ (group.rightSlider.getValue(), c.shownRight);
-    EXPECT_EQ (log.delivered(), c.messages);
+    EXPECT_EQ (log.delivered(), asArray (c.messages));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -265,7 +271,7 @@ struct ShiftCase
     double left, right;
     std::vector<float> pointerOffsets;
     double expectedLeft, expectedRight;
-    juce::StringArray messages;
+    std::vector<juce::String> messages;
 };
 
 class ShiftTest : public SliderStereoGroupTest,
@@ -289,7 +295,7 @@ TEST_P (ShiftTest, AWheelTurnInTheGapShiftsBothLinkedFadersByOneStepPerEvent)
     EXPECT_EQ (group.rightSlider.getValue(), c.expectedRight);
     EXPECT_EQ (group.leftValue, c.expectedLeft);
     EXPECT_EQ (group.rightValue, c.expectedRight);
-    EXPECT_EQ (log.delivered(), c.messages);
+    EXPECT_EQ (log.delivered(), asArray (c.messages));
 }
 
 TEST_P (ShiftTest, ADragInTheGapShiftsBothLinkedFadersByOneStepPerEventWhileAwayFromThePressHeight)
@@ -305,7 +311,7 @@ TEST_P (ShiftTest, ADragInTheGapShiftsBothLinkedFadersByOneStepPerEventWhileAway
 
     EXPECT_EQ (group.leftSlider.getValue(), c.expectedLeft);
     EXPECT_EQ (group.rightSlider.getValue(), c.expectedRight);
-    EXPECT_EQ (log.delivered(), c.messages);
+    EXPECT_EQ (log.delivered(), asArray (c.messages));
 }
 
 // A negative wheel delta raises the faders as a drag upwards does; a wheel turned away from the user lowers them.
