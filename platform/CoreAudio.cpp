@@ -51,22 +51,21 @@ OSStatus AudioObjectGetPropertyData (AudioObjectID inObjectID, const AudioObject
 OSStatus AudioObjectSetPropertyData (AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress,
                                      UInt32, const void*, UInt32 inDataSize, const void* inData)
 {
-    if (inData == nullptr)
+    if (inAddress == nullptr || inData == nullptr)
         return kAudioHardwareIllegalOperationError;
 
-    // The property's current value tells which type the bytes must make.
-    platform::PropertyValue value;
+    auto value = platform::valueOfTypeFor (inAddress->mSelector);
 
-    if (const auto status = readProperty (inObjectID, inAddress, value); status != kAudioHardwareNoError)
-        return status;
+    if (!value.has_value())
+        return kAudioHardwareUnknownPropertyError;
 
-    if (inDataSize != platform::byteSizeOf (value))
+    if (inDataSize != platform::byteSizeOf (*value))
         return kAudioHardwareBadPropertySizeError;
 
-    if (!platform::readFromBuffer (value, inDataSize, inData))
+    if (!platform::readFromBuffer (*value, inDataSize, inData))
         return kAudioHardwareIllegalOperationError;
 
-    return platform::currentSession()->getMachine().setAudioProperty (inObjectID, toMachineAddress (*inAddress), value);
+    return platform::currentSession()->getMachine().setAudioProperty (inObjectID, toMachineAddress (*inAddress), *value);
 }
 
 OSStatus AudioObjectAddPropertyListener (AudioObjectID inObjectID, const AudioObjectPropertyAddress* inAddress,

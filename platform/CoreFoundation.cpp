@@ -249,7 +249,7 @@ CFArrayRef CFArrayCreate (CFAllocatorRef, const void** values, CFIndex count, co
                                                                       { return v == nullptr; }))
         return nullptr;
 
-    return new OpaqueCFArray ({ values, values + count });
+    return new OpaqueCFArray (std::vector<CFTypeRef> (values, values + count));
 }
 
 CFIndex CFArrayGetCount (CFArrayRef array)

@@ -51,6 +51,34 @@ bool readPlain (Plain& target, UInt32 dataSize, const void* data)
 }
 } // namespace
 
+std::optional<PropertyValue> valueOfTypeFor (AudioObjectPropertySelector selector)
+{
+    switch (selector)
+    {
+        case kAudioHardwarePropertyDevices:
+            return ObjectList{};
+        case kAudioDevicePropertyDeviceUID:
+        case kAudioObjectPropertyName:
+        case kAudioObjectPropertyManufacturer:
+            return std::string();
+        case kAudioDevicePropertyStreamConfiguration:
+            return StreamConfiguration{};
+        case kAudioDevicePropertyNominalSampleRate:
+            return 0.0;
+        case kAudioStreamPropertyPhysicalFormat:
+            return StreamFormat{};
+        case kAudioDevicePropertyVolumeScalar:
+        case kAudioDevicePropertyVolumeDecibels:
+            return 0.0f;
+        case kAudioDevicePropertyMute:
+        case kAudioDevicePropertyPlayThru:
+        case kAudioDevicePropertyDataSource:
+            return (std::uint32_t)0;
+        default:
+            return std::nullopt;
+    }
+}
+
 UInt32 byteSizeOf (const PropertyValue& value)
 {
     return std::visit (Overloaded{ [] (const ObjectList& list)

@@ -3,10 +3,15 @@
 #include "platform/CoreAudio.h"
 #include "platform/Machine.h"
 
+#include <optional>
+
 namespace platform
 {
 /*  Property values as the audio hardware calls carry them: plain values turned into the bytes
     of a caller's buffer and back. */
+
+/** A value of the type the property with this selector carries, if the layer knows it. */
+std::optional<PropertyValue> valueOfTypeFor (AudioObjectPropertySelector selector);
 
 /** The number of bytes the value takes in a caller's buffer. */
 UInt32 byteSizeOf (const PropertyValue& value);
