@@ -33,11 +33,16 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
     // The artwork keeps its own size below the strip, so the strip takes no share of the layout.
     backgroundImage = rescaleBackground (getUnlitBackground(), baseWidthToUse, baseHeightToUse);
     const auto litImage = rescaleBackground (getLitBackground(), baseWidthToUse, baseHeightToUse);
-    juce::ignoreUnused (litImage);
+    const auto stripOffset = menuBarHeight;
 
     baseWidth = backgroundImage.getWidth();
     baseHeight = backgroundImage.getHeight();
     setSize (juce::roundToInt (baseWidth), juce::roundToInt (menuBarHeight + baseHeight));
+
+    // The controls now stand at their base bounds, which are the rectangles their images are cut from.
+    configureControls (litImage, stripOffset);
+    setButtonsAndSlidersVisible (false);
+    registerForDeviceEvents();
 
     resized();
     startTimer (ownWriteGuardTimer, 100);
@@ -45,6 +50,10 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
 
 MainComponent::~MainComponent()
 {
+    unregisterFromDeviceEvents();
+    setButtonsAndSlidersVisible (false);
+
+    sampleRateLabel->setLookAndFeel (nullptr);
     menuBar->setLookAndFeel (nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     menuBar = nullptr;
@@ -56,6 +65,8 @@ MainComponent::~MainComponent()
 
     if (--livePanels == 0)
         applicationCommandManager = nullptr;
+
+    tearDownControls();
 }
 
 void MainComponent::visibilityChanged() {}
@@ -77,4 +88,8 @@ void MainComponent::resized()
 
     if (menuBar != nullptr)
         menuBar->setBounds (getX(), getY(), width, juce::jmin (menuBarHeight, height));
+
+    // Without artwork there is no base size to scale from.
+    if (baseWidth > 0.0 && baseHeight > 0.0)
+        placeControls (width / baseWidth, (height - menuBarHeight) / baseHeight);
 }

@@ -1,8 +1,15 @@
 #pragma once
 
+#include "controls/LevelMeter2.h"
 #include "controls/PopupMenuLookAndFeel.h"
+#include "controls/QuorLabel.h"
+#include "controls/SliderLookAndFeel.h"
+#include "controls/SliderStereoGroup.h"
+#include "device/DeviceDescriptor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
 
 /** The mixer panel: the whole content of the main window. Its look comes from two full-size
     backgrounds, an unlit one and a lit twin, from which the controls cut their pictures.
@@ -34,12 +41,21 @@ public:
 
     //==============================================================================
     void saveVolumeSlidersUI();
+    void restoreVolumeSlidersUI();
     void setFactoryDefaults();
+
+    void setButtonsAndSlidersVisible (bool visible);
+    void setSampleRateLabelText (double rate);
+    void setHWVolumeAndDbLabel (int channelIndex, double decibels);
+
+    /** The device layer's event function; may be called on any thread. */
+    static void OnApiCallback (void* context, void* data, Quor_CallbackEvent event);
 
     /** Height of the in-window menu strip above the artwork. */
     static constexpr int stripHeight = 24;
 
     static constexpr int ownWriteGuardTimer = 4096;
+    static constexpr int faderFollowUpTimer = 4100;
 
     //==============================================================================
     juce::ApplicationProperties appProperties;
@@ -50,11 +66,108 @@ public:
     double baseHeight = 0.0;
 
     bool ownWritePending = false;
+    double lastMasterLeft = -63.5;
+    double lastMasterRight = -63.5;
+    std::array<double, 8> hwVolumes{};
 
+    //==============================================================================
+    QuorSliderLookAndFeel sliderLookAndFeel;
+    QuordBLabelLookAndFeel dBLabelLookAndFeel;
+    QuorSamplerateLabelLookAndFeel sampleRateLookAndFeel;
     PopupMenuLookandFeel popupMenuLookAndFeel;
+
+    std::unique_ptr<SliderStereoGroup> ch12 = std::make_unique<SliderStereoGroup> ("CH12");
+    std::unique_ptr<SliderStereoGroup> ch34 = std::make_unique<SliderStereoGroup> ("CH34");
+    std::unique_ptr<SliderStereoGroup> ch56 = std::make_unique<SliderStereoGroup> ("CH56");
+    std::unique_ptr<SliderStereoGroup> ch78 = std::make_unique<SliderStereoGroup> ("CH78");
+    std::unique_ptr<SliderStereoGroup> masterSlider = std::make_unique<SliderStereoGroup> ("MasterSlider");
+
+    std::unique_ptr<juce::ImageButton> mute1 = std::make_unique<juce::ImageButton> ("mute1");
+    std::unique_ptr<juce::ImageButton> mute2 = std::make_unique<juce::ImageButton> ("mute2");
+    std::unique_ptr<juce::ImageButton> mute3 = std::make_unique<juce::ImageButton> ("mute3");
+    std::unique_ptr<juce::ImageButton> mute4 = std::make_unique<juce::ImageButton> ("mute4");
+    std::unique_ptr<juce::ImageButton> mute5 = std::make_unique<juce::ImageButton> ("mute5");
+    std::unique_ptr<juce::ImageButton> mute6 = std::make_unique<juce::ImageButton> ("mute6");
+    std::unique_ptr<juce::ImageButton> mute7 = std::make_unique<juce::ImageButton> ("mute7");
+    std::unique_ptr<juce::ImageButton> mute8 = std::make_unique<juce::ImageButton> ("mute8");
+    std::unique_ptr<juce::ImageButton> muteMasterL = std::make_unique<juce::ImageButton> ("muteMasterL");
+    std::unique_ptr<juce::ImageButton> muteMasterR = std::make_unique<juce::ImageButton> ("muteMasterR");
+    std::unique_ptr<juce::ImageButton> link12 = std::make_unique<juce::ImageButton> ("link12");
+    std::unique_ptr<juce::ImageButton> link34 = std::make_unique<juce::ImageButton> ("link34");
+    std::unique_ptr<juce::ImageButton> link56 = std::make_unique<juce::ImageButton> ("link56");
+    std::unique_ptr<juce::ImageButton> link78 = std::make_unique<juce::ImageButton> ("link78");
+    std::unique_ptr<juce::ImageButton> linkMaster = std::make_unique<juce::ImageButton> ("linkMaster");
+
+    std::unique_ptr<juce::Label> dbLabel1 = std::make_unique<juce::Label>();
+    std::unique_ptr<juce::Label> dbLabel2 = std::make_unique<juce::Label>();
+    std::unique_ptr<juce::Label> dbLabel3 = std::make_unique<juce::Label>();
+    std::unique_ptr<juce::Label> dbLabel4 = std::make_unique<juce::Label>();
+    std::unique_ptr<juce::Label> dbLabel5 = std::make_unique<juce::Label>();
+    std::unique_ptr<juce::Label> dbLabel6 = std::make_unique<juce::Label>();
+    std::unique_ptr<juce::Label> dbLabel7 = std::make_unique<juce::Label>();
+    std::unique_ptr<juce::Label> dbLabel8 = std::make_unique<juce::Label>();
+    std::unique_ptr<juce::Label> masterDbLabelLeft = std::make_unique<juce::Label>();
+    std::unique_ptr<juce::Label> masterDbLabelRight = std::make_unique<juce::Label>();
+    std::unique_ptr<juce::Label> sampleRateLabel = std::make_unique<juce::Label> ("currentSampleRate");
+
+    std::unique_ptr<LevelMeter2> levelMeter1 = std::make_unique<LevelMeter2>();
+    std::unique_ptr<LevelMeter2> levelMeter2 = std::make_unique<LevelMeter2>();
+    std::unique_ptr<LevelMeter2> levelMeter3 = std::make_unique<LevelMeter2>();
+    std::unique_ptr<LevelMeter2> levelMeter4 = std::make_unique<LevelMeter2>();
+    std::unique_ptr<LevelMeter2> levelMeter5 = std::make_unique<LevelMeter2>();
+    std::unique_ptr<LevelMeter2> levelMeter6 = std::make_unique<LevelMeter2>();
+    std::unique_ptr<LevelMeter2> levelMeter7 = std::make_unique<LevelMeter2>();
+    std::unique_ptr<LevelMeter2> levelMeter8 = std::make_unique<LevelMeter2>();
+
+    // Views only: every element is owned by its member above.
+    juce::Array<juce::Label*> dbLabels;
+    juce::Array<SliderStereoGroup*> sliderGroups;
+    juce::Array<juce::ImageButton*> muteButtons;
+    juce::Array<juce::ImageButton*> linkButtons;
+    juce::Array<LevelMeter2*> levelMeters;
 
 private:
     void actionListenerCallback (const juce::String& message) override;
+
+    //==============================================================================
+    void configureControls (const juce::Image& litImage, int stripOffset);
+    void configSlider (SliderStereoGroup* group, int x, int y, int width, int height, bool flag);
+    void configureGroup (SliderStereoGroup& group, juce::Rectangle<int> base);
+    void confiLabel (juce::Label* label, bool isChannelLabel);
+    void configLevelMeter (LevelMeter2* meter, const juce::Image& litStrip, const juce::Image& unlitStrip);
+    void configureButtons();
+    void cutMeterStrips (const juce::Image& litImage, int stripOffset);
+    void cutButtonImages (const juce::Image& litImage, int stripOffset);
+    void placeControls (double scaleX, double scaleY);
+    void detachMeters();
+    void tearDownControls();
+
+    juce::Array<SliderStereoGroup*> getAllGroups() const;
+    juce::Array<juce::ImageButton*> getButtonsInPanelOrder() const;
+    juce::Array<juce::Component*> getControlsInLayoutOrder() const;
+    juce::Array<juce::Label*> getChannelLabels() const;
+    juce::Array<LevelMeter2*> getMetersInChannelOrder() const;
+
+    //==============================================================================
+    void handleMuteClick (juce::Button& button);
+    void storeMuteStates();
+    void writeMutes();
+    void writeChannelVolumes();
+    void applyMasterMove();
+    bool isChannelMuted (int channelIndex) const;
+    double getFaderValue (int channelIndex) const;
+
+    /** A dB read-out: one decimal, then " dB". */
+    static juce::String formatDecibels (double decibels);
+
+    //==============================================================================
+    void registerForDeviceEvents();
+    void unregisterFromDeviceEvents();
+    void handleDeviceEvent (Quor_CallbackEvent event);
+    void handleDeviceArrival();
+    void handleDeviceRemoval();
+    void handlePropertyChange();
+    void followDeviceVolumes();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

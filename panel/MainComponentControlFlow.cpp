@@ -1,8 +1,167 @@
 #include "panel/MainComponent.h"
 
-void MainComponent::buttonClicked (juce::Button*)
+#include "device/AudioBinding.h"
+
+namespace
 {
+constexpr double muteFloorDecibels = -63.5;
+constexpr int masterMuteLeft = 8;
+
+/** The master mute on the same side (left for even indices) as a channel. */
+int masterMuteIndexFor (int channelIndex)
+{
+    return masterMuteLeft + channelIndex % 2;
+}
+
+void writeChannelVolume (int channelIndex, double decibels)
+{
+    const AudioObjectPropertyAddress address{ kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32)(channelIndex + 1) };
+    const auto value = (Float32)decibels;
+    AudioObjectSetPropertyData (gOutAudioObjectID, &address, 0, nullptr, sizeof (value), &value);
+}
+} // namespace
+
+//==============================================================================
+void MainComponent::buttonClicked (juce::Button* button)
+{
+    if (muteButtons.contains (dynamic_cast<juce::ImageButton*> (button)))
+        handleMuteClick (*button);
+
     menuItemsChanged();
 }
 
-void MainComponent::actionListenerCallback (const juce::String&) {}
+void MainComponent::handleMuteClick (juce::Button& button)
+{
+    const auto state = button.getToggleState();
+    const auto setState = [state] (juce::Button* b)
+    { b->setToggleState (state, juce::dontSendNotification); };
+
+    if (&button == muteMasterL.get() || &button == muteMasterR.get())
+    {
+        // Linked, both sides follow; unlinked, only the clicked master's side (even indices left).
+        const auto side = &button == muteMasterL.get() ? 0 : 1;
+
+        for (int i = 0; i < muteButtons.size(); ++i)
+            if (linkMaster->getToggleState() || i % 2 == side)
+                setState (muteButtons[i]);
+    }
+    else
+    {
+        const auto name = button.getName();
+        const juce::ImageButton* pairLinks[]{ link12.get(), link34.get(), link56.get(), link78.get() };
+
+        for (int channel = 1; channel <= 8; ++channel)
+        {
+            if (name.contains (juce::String (channel)))
+            {
+                const auto pair = (channel - 1) / 2;
+
+                if (pairLinks[pair]->getToggleState())
+                {
+                    setState (muteButtons[2 * pair]);
+                    setState (muteButtons[2 * pair + 1]);
+                }
+
+                break;
+            }
+        }
+    }
+
+    storeMuteStates();
+    actionListenerCallback ("mute_update");
+}
+
+void MainComponent::storeMuteStates()
+{
+    auto* settings = appProperties.getUserSettings();
+
+    for (auto* mute : muteButtons)
+        settings->setValue (mute->getName(), mute->getToggleState() ? "true" : "false");
+}
+
+//==============================================================================
+void MainComponent::actionListenerCallback (const juce::String& message)
+{
+    if (message.startsWith ("master_volume_update"))
+        applyMasterMove();
+    else if (message == "mute_update")
+        writeMutes();
+    else if (message.startsWith ("volume_update"))
+        writeChannelVolumes();
+}
+
+void MainComponent::writeMutes()
+{
+    ownWritePending = true;
+
+    for (int i = 0; i < 8; ++i)
+        writeChannelVolume (i, isChannelMuted (i) ? muteFloorDecibels : getFaderValue (i));
+
+    startTimer (ownWriteGuardTimer, 100);
+}
+
+void MainComponent::writeChannelVolumes()
+{
+    ownWritePending = true;
+
+    for (int i = 0; i < 2 * sliderGroups.size(); ++i)
+        setHWVolumeAndDbLabel (i, getFaderValue (i));
+
+    startTimer (ownWriteGuardTimer, 100);
+}
+
+void MainComponent::applyMasterMove()
+{
+    const auto left = masterSlider->leftSlider.getValue();
+    const auto right = masterSlider->rightSlider.getValue();
+
+    // The master is relative: its labels show how far below the top of the range it stands.
+    masterDbLabelLeft->setText (formatDecibels (0.0 - left), juce::dontSendNotification);
+    masterDbLabelRight->setText (formatDecibels (0.0 - right), juce::dontSendNotification);
+
+    ownWritePending = true;
+    const auto moveLeft = left - lastMasterLeft;
+    const auto moveRight = right - lastMasterRight;
+
+    for (int g = 0; g < sliderGroups.size(); ++g)
+    {
+        auto& group = *sliderGroups[g];
+
+        // The faders' range clamps and snaps the moved values; what they hold is what is written.
+        group.leftSlider.setValue (group.leftSlider.getValue() + moveLeft, juce::dontSendNotification);
+        setHWVolumeAndDbLabel (2 * g, group.leftSlider.getValue());
+        group.rightSlider.setValue (group.rightSlider.getValue() + moveRight, juce::dontSendNotification);
+        setHWVolumeAndDbLabel (2 * g + 1, group.rightSlider.getValue());
+    }
+
+    startTimer (ownWriteGuardTimer, 100);
+    lastMasterLeft = left;
+    lastMasterRight = right;
+}
+
+void MainComponent::setHWVolumeAndDbLabel (int channelIndex, double decibels)
+{
+    const auto masterMute = masterMuteIndexFor (channelIndex);
+
+    if (juce::isPositiveAndBelow (channelIndex, muteButtons.size()) && masterMute < muteButtons.size() && !muteButtons[channelIndex]->getToggleState() && !muteButtons[masterMute]->getToggleState())
+        writeChannelVolume (channelIndex, decibels);
+
+    dbLabels[channelIndex]->setText (formatDecibels (decibels), juce::dontSendNotification);
+}
+
+//==============================================================================
+bool MainComponent::isChannelMuted (int channelIndex) const
+{
+    return muteButtons[channelIndex]->getToggleState() || muteButtons[masterMuteIndexFor (channelIndex)]->getToggleState();
+}
+
+double MainComponent::getFaderValue (int channelIndex) const
+{
+    const auto& group = *sliderGroups[channelIndex / 2];
+    return (channelIndex % 2 == 0 ? group.leftSlider : group.rightSlider).getValue();
+}
+
+juce::String MainComponent::formatDecibels (double decibels)
+{
+    return juce::String (decibels, 1) + " dB";
+}

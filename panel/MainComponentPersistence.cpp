@@ -1,11 +1,122 @@
 #include "panel/MainComponent.h"
 
+#include "device/AudioBinding.h"
+#include "device/SampleRate.h"
+
+namespace
+{
+/** A stored fader position, or 0 dB when it is not a number inside the faders' range. */
+double parseFaderValue (const juce::String& text)
+{
+    const auto value = text.getDoubleValue();
+    return value >= -63.5 && value <= 0.0 ? value : 0.0;
+}
+
+juce::String faderKey (const SliderStereoGroup& group, const juce::Slider& fader)
+{
+    return group.getName() + fader.getName();
+}
+
+double readNominalRate (AudioObjectID object, OSStatus& status)
+{
+    const AudioObjectPropertyAddress address{ kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementMain };
+    Float64 rate = 0.0;
+    UInt32 size = sizeof (rate);
+    status = AudioObjectGetPropertyData (object, &address, 0, nullptr, &size, &rate);
+    return rate;
+}
+
+/** The device's rate after aligning its two sides, or 0 when that fails. */
+double readAlignedSampleRate()
+{
+    OSStatus status = kAudioHardwareNoError;
+    const auto rateIn = readNominalRate (gInAudioObjectID, status);
+    const auto rateOut = readNominalRate (gOutAudioObjectID, status);
+
+    if (rateIn == rateOut)
+        return rateIn;
+
+    return status == kAudioHardwareNoError && hw_setSampleRate (rateOut) ? rateOut : 0.0;
+}
+
+void writeFactoryDeviceState()
+{
+    hw_setSampleRate (48000.0);
+
+    const AudioObjectPropertyAddress muteAddress{ kAudioDevicePropertyMute, kAudioDevicePropertyScopeOutput, 0 };
+    const UInt32 unmuted = 0;
+    AudioObjectSetPropertyData (gOutAudioObjectID, &muteAddress, 0, nullptr, sizeof (unmuted), &unmuted);
+
+    for (UInt32 element = 1; element <= 8; ++element)
+    {
+        const AudioObjectPropertyAddress volumeAddress{ kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, element };
+        const Float32 topOfRange = 0.0f;
+        AudioObjectSetPropertyData (gOutAudioObjectID, &volumeAddress, 0, nullptr, sizeof (topOfRange), &topOfRange);
+    }
+}
+} // namespace
+
 void MainComponent::saveVolumeSlidersUI()
 {
     auto* settings = appProperties.getUserSettings();
 
     if (auto* window = dynamic_cast<juce::ResizableWindow*> (getParentComponent()))
         settings->setValue ("WindowPosition", juce::var (window->getWindowStateAsString()));
+
+    if (gOutAudioObjectID == 0 || gInAudioObjectID == 0)
+        return;
+
+    for (auto* group : sliderGroups)
+    {
+        settings->setValue (faderKey (*group, group->leftSlider), group->leftSlider.getValue());
+        settings->setValue (faderKey (*group, group->rightSlider), group->rightSlider.getValue());
+    }
+
+    for (auto* buttons : { &muteButtons, &linkButtons })
+        for (auto* button : *buttons)
+            settings->setValue (button->getName(), button->getToggleState() ? "true" : "false");
 }
 
-void MainComponent::setFactoryDefaults() {}
+void MainComponent::restoreVolumeSlidersUI()
+{
+    auto* settings = appProperties.getUserSettings();
+
+    for (int i = 0; i < sliderGroups.size(); ++i)
+    {
+        auto& group = *sliderGroups[i];
+        const auto left = parseFaderValue (settings->getValue (faderKey (group, group.leftSlider), "0.0"));
+        const auto right = parseFaderValue (settings->getValue (faderKey (group, group.rightSlider), "0.0"));
+
+        group.setLevels (left, right);
+        dbLabels[2 * i]->setText (formatDecibels (left), juce::dontSendNotification);
+        dbLabels[2 * i + 1]->setText (formatDecibels (right), juce::dontSendNotification);
+    }
+
+    for (auto* mute : muteButtons)
+        mute->setToggleState (settings->getValue (mute->getName(), "false") == "true", juce::dontSendNotification);
+
+    for (auto* link : linkButtons)
+        link->setToggleState (settings->getValue (link->getName(), "true") != "false", juce::dontSendNotification);
+}
+
+void MainComponent::setFactoryDefaults()
+{
+    writeFactoryDeviceState();
+
+    for (auto* group : getAllGroups())
+        group->setLevels (0.0, 0.0);
+
+    for (auto* mute : muteButtons)
+        mute->setToggleState (false, juce::dontSendNotification);
+
+    for (auto* link : linkButtons)
+        link->setToggleState (true, juce::dontSendNotification);
+
+    for (auto* label : dbLabels)
+        label->setText (formatDecibels (0.0), juce::dontSendNotification);
+
+    masterDbLabelLeft->setText (formatDecibels (0.0), juce::dontSendNotification);
+    masterDbLabelRight->setText (formatDecibels (0.0), juce::dontSendNotification);
+
+    setSampleRateLabelText (readAlignedSampleRate());
+}

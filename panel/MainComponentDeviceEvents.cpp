@@ -1,0 +1,125 @@
+#include "panel/MainComponent.h"
+
+#include "device/AudioBinding.h"
+#include "device/Registration.h"
+
+namespace
+{
+/*  The device layer calls OnApiCallback on its own threads with the context it was given, and
+    the registrations are never withdrawn, so a call may still come in for a panel that is being
+    or has been destroyed. The panel that may receive events is therefore kept here as well: it
+    is set and cleared only on the message thread, first thing in the destructor, and read only
+    with the message thread held. A call that gets the lock after the destructor has run finds a
+    different receiver and returns without touching the old context. */
+MainComponent* eventReceiver = nullptr;
+} // namespace
+
+void MainComponent::registerForDeviceEvents()
+{
+    eventReceiver = this;
+
+    mydeviceStruct.context = this;
+    mydeviceStruct.vendorId = pelvanoVendorId;
+    mydeviceStruct.productId = pelvanoProductId;
+    mydeviceStruct.productName = "Pelvano";
+    mydeviceStruct.deviceName = "Pelvano";
+    mydeviceStruct.manufacturerName = "Quor Sound Systems";
+    mydeviceStruct.callback = OnApiCallback;
+
+    registerDeviceCallbacks();
+}
+
+void MainComponent::unregisterFromDeviceEvents()
+{
+    if (eventReceiver == this)
+        eventReceiver = nullptr;
+}
+
+void MainComponent::OnApiCallback (void* context, void*, Quor_CallbackEvent event)
+{
+    if (context == nullptr)
+        return;
+
+    const juce::MessageManagerLock lock;
+
+    if (!lock.lockWasGained() || context != eventReceiver)
+        return;
+
+    static_cast<MainComponent*> (context)->handleDeviceEvent (event);
+}
+
+void MainComponent::handleDeviceEvent (Quor_CallbackEvent event)
+{
+    switch (event)
+    {
+        case DeviceArrived:
+            handleDeviceArrival();
+            break;
+        case DeviceRemoved:
+            handleDeviceRemoval();
+            break;
+        case DevicePropertyChanged:
+            handlePropertyChange();
+            break;
+        case SystemWillSleep:
+        case SystemWillPowerOn:
+        case SystemHasPoweredOn:
+        default:
+            break;
+    }
+}
+
+void MainComponent::handleDeviceArrival()
+{
+    setButtonsAndSlidersVisible (true);
+
+    for (int i = 0; i < 2 * sliderGroups.size(); ++i)
+        setHWVolumeAndDbLabel (i, getFaderValue (i));
+
+    restoreVolumeSlidersUI();
+
+    // The master starts at the loudest channel of each side.
+    auto loudestLeft = -63.5, loudestRight = -63.5;
+
+    for (auto* group : sliderGroups)
+    {
+        loudestLeft = juce::jmax (loudestLeft, group->leftSlider.getValue());
+        loudestRight = juce::jmax (loudestRight, group->rightSlider.getValue());
+    }
+
+    masterSlider->setLevels (loudestLeft, loudestRight);
+    masterDbLabelLeft->setText (formatDecibels (loudestLeft), juce::dontSendNotification);
+    masterDbLabelRight->setText (formatDecibels (loudestRight), juce::dontSendNotification);
+
+    lastMasterLeft = masterSlider->leftSlider.getValue();
+    lastMasterRight = masterSlider->rightSlider.getValue();
+
+    menuItemsChanged();
+}
+
+void MainComponent::handleDeviceRemoval()
+{
+    setButtonsAndSlidersVisible (false);
+    saveVolumeSlidersUI();
+    detachMeters();
+}
+
+void MainComponent::handlePropertyChange()
+{
+    // While our own writes may still be echoing back, the change is taken to be ours.
+    if (!ownWritePending)
+    {
+        for (int i = 0; i < (int)hwVolumes.size(); ++i)
+        {
+            const AudioObjectPropertyAddress address{ kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32)(i + 1) };
+            Float32 decibels = 0.0f;
+            UInt32 size = sizeof (decibels);
+            AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels);
+            hwVolumes[(size_t)i] = decibels;
+        }
+
+        startTimer (faderFollowUpTimer, 100);
+    }
+
+    menuItemsChanged();
+}
