@@ -1,0 +1,230 @@
+#include "PanelTest.h"
+
+#include "support/MessageLoop.h"
+
+#include <thread>
+
+namespace
+{
+class PanelDeviceEvents : public PanelTest
+{
+};
+
+juce::StringPairArray faders (std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    juce::StringPairArray values;
+
+    for (const auto& [key, value] : entries)
+        values.set (key, value);
+
+    return values;
+}
+
+//==============================================================================
+TEST_F (PanelDeviceEvents, ArrivalPlacesTheMasterAtTheLoudestChannelOfEachSide)
+{
+    storeSettings (faders ({ { "CH12Left", "-10" }, { "CH34Left", "-20" }, { "CH56Left", "-63.5" }, { "CH78Left", "-5" }, { "CH12Right", "-30" }, { "CH34Right", "-1" }, { "CH56Right", "-63.5" }, { "CH78Right", "-63.5" } }));
+    startPanel();
+
+    // Called on the message thread, to see the labels before the master's own message relabels them.
+    MainComponent::OnApiCallback (panel.get(), nullptr, DeviceArrived);
+
+    EXPECT_EQ (panel->masterSlider->leftSlider.getValue(), -5.0);
+    EXPECT_EQ (panel->masterSlider->rightSlider.getValue(), -1.0);
+    EXPECT_EQ (panel->masterDbLabelLeft->getText(), "-5.0 dB");
+    EXPECT_EQ (panel->masterDbLabelRight->getText(), "-1.0 dB");
+    EXPECT_EQ (panel->lastMasterLeft, -5.0);
+    EXPECT_EQ (panel->lastMasterRight, -1.0);
+    EXPECT_EQ (deviceVolume (4), -1.0f);
+}
+
+TEST_F (PanelDeviceEvents, ArrivalWithEveryFaderAtTheFloorPutsTheMasterThere)
+{
+    storeSettings (faders ({ { "CH12Left", "-63.5" }, { "CH34Left", "-63.5" }, { "CH56Left", "-63.5" }, { "CH78Left", "-63.5" }, { "CH12Right", "-63.5" }, { "CH34Right", "-63.5" }, { "CH56Right", "-63.5" }, { "CH78Right", "-63.5" } }));
+    startPanel();
+
+    EXPECT_EQ (panel->masterSlider->leftSlider.getValue(), -63.5);
+    EXPECT_EQ (panel->masterSlider->rightSlider.getValue(), -63.5);
+}
+
+TEST_F (PanelDeviceEvents, AChannelMutedAtArrivalIsNeverWritten)
+{
+    ASSERT_EQ (machine->setOutputVolumeDb (pelvanoAudio, 3, -7.0f), 0);
+    storeSettings (faders ({ { "mute3", "true" }, { "link34", "false" }, { "CH34Left", "-20" }, { "CH34Right", "-12" } }));
+    startPanel();
+
+    EXPECT_TRUE (panel->mute3->getToggleState());
+    EXPECT_EQ (deviceVolume (3), -7.0f);
+    EXPECT_EQ (deviceVolume (4), -12.0f);
+    EXPECT_EQ (panel->dbLabels[2]->getText(), "-20.0 dB");
+}
+
+TEST_F (PanelDeviceEvents, RemovalHidesTheControlsClearsTheRateAndDropsTheMeters)
+{
+    startPanel();
+    const juce::int8 raw = 100;
+
+    for (auto* meter : panel->levelMeters)
+    {
+        meter->levelSource = &raw;
+        meter->level = 50;
+    }
+
+    machine->detachUsbDevice (pelvanoHid);
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return !panel->mute1->isVisible(); },
+                            10000));
+
+    EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample Rate: ");
+    EXPECT_FALSE (panel->ch12->isVisible());
+    EXPECT_TRUE (panel->dbLabels[0]->getText().isEmpty());
+
+    for (auto* meter : panel->levelMeters)
+    {
+        EXPECT_EQ (meter->levelSource, nullptr);
+        EXPECT_EQ (meter->level, 0);
+        EXPECT_FALSE (meter->isVisible());
+    }
+}
+
+TEST_F (PanelDeviceEvents, RemovalStoresTheStateTheControlsHeld)
+{
+    startPanel();
+    panel->link78->setToggleState (false, juce::dontSendNotification);
+    panel->ch78->rightSlider.setValue (-42.5, juce::dontSendNotification);
+
+    machine->detachUsbDevice (pelvanoHid);
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return !panel->mute1->isVisible(); },
+                            10000));
+
+    EXPECT_EQ (storedValue ("link78"), "false");
+    EXPECT_EQ (storedValue ("CH78Right").getDoubleValue(), -42.5);
+}
+
+TEST_F (PanelDeviceEvents, AQuietPanelFollowsAnotherProgramsChangeWithoutWritingBack)
+{
+    startPanel();
+    const auto writesBefore = countVolumeWrites();
+
+    changeVolumeAsAnotherProgram (5, -20.0f);
+    settle();
+
+    EXPECT_EQ (panel->ch56->leftSlider.getValue(), -20.0);
+    EXPECT_EQ (panel->dbLabels[4]->getText(), "-20.0 dB");
+    EXPECT_EQ (countVolumeWrites(), writesBefore);
+}
+
+TEST_F (PanelDeviceEvents, EventCodesOutsideTheHandledOnesChangeNothing)
+{
+    startPanel();
+    const auto stateBefore = panel->appProperties.getUserSettings()->getAllProperties().getDescription();
+
+    for (auto event : { SystemWillSleep, SystemWillPowerOn, SystemHasPoweredOn, (Quor_CallbackEvent)4 })
+        MainComponent::OnApiCallback (panel.get(), nullptr, event);
+
+    EXPECT_TRUE (panel->mute1->isVisible());
+    EXPECT_FALSE (panel->isTimerRunning (MainComponent::faderFollowUpTimer));
+    EXPECT_EQ (panel->appProperties.getUserSettings()->getAllProperties().getDescription(), stateBefore);
+}
+
+//==============================================================================
+/** The follow-up of another program's change on a channel of CH34, muted or not. */
+struct FollowUpCase
+{
+    const char* description;
+    int channel;
+    bool muted;
+    float reported;
+    double expectedFader;
+    const char* expectedLabel;
+    bool expectedMuted;
+};
+
+class FollowUps : public PanelTest, public ::testing::WithParamInterface<FollowUpCase>
+{
+};
+
+TEST_P (FollowUps, MoveUnmutedFadersAndReleaseMutesThatWereRaised)
+{
+    const auto& c = GetParam();
+    storeSettings (faders ({ { "CH34Left", "-20" }, { "CH34Right", "-20" }, { "link34", "false" } }));
+    startPanel();
+    auto& mute = *panel->muteButtons[c.channel - 1];
+    auto& fader = c.channel == 3 ? panel->ch34->leftSlider : panel->ch34->rightSlider;
+
+    if (c.muted)
+        click (mute);
+
+    // A set to the value the device already holds reports nothing, so another channel carries the event.
+    if (deviceVolume (c.channel) != c.reported)
+        changeVolumeAsAnotherProgram (c.channel, c.reported);
+    else
+        changeVolumeAsAnotherProgram (8, -33.0f);
+
+    settle();
+
+    EXPECT_EQ (fader.getValue(), c.expectedFader);
+    EXPECT_EQ (panel->dbLabels[c.channel - 1]->getText(), c.expectedLabel);
+    EXPECT_EQ (mute.getToggleState(), c.expectedMuted);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, FollowUps,
+    ::testing::Values (
+        FollowUpCase{ "mutedAtTheFloorStaysMuted", 3, true, -63.5f, -20.0, "-20.0 dB", true },
+        FollowUpCase{ "mutedButRaisedUnmutesWithoutMoving", 3, true, -30.0f, -20.0, "-20.0 dB", false },
+        FollowUpCase{ "unmutedMoves", 4, false, -12.5f, -12.5, "-12.5 dB", false },
+        FollowUpCase{ "belowTheRangeClampsTheFaderButNotTheLabel", 4, false, -80.0f, -63.5, "-80.0 dB", false }),
+    [] (const auto& info)
+    { return std::string (info.param.description); });
+
+TEST_F (PanelDeviceEvents, AValueBelowTheRangeIsRememberedByTheGroup)
+{
+    startPanel();
+    changeVolumeAsAnotherProgram (2, -80.0f);
+    settle();
+
+    EXPECT_EQ (panel->ch12->rightValue, -80.0);
+}
+
+//==============================================================================
+TEST_F (PanelDeviceEvents, AnEventWithNoContextDoesNothing)
+{
+    startPanel();
+    MainComponent::OnApiCallback (nullptr, nullptr, DeviceRemoved);
+    EXPECT_TRUE (panel->mute1->isVisible());
+}
+
+TEST_F (PanelDeviceEvents, EventsArrivingFromAnotherThreadWhileThePanelIsDestroyedNeverReachIt)
+{
+    startPanel();
+    void* const context = panel.get();
+    std::atomic<bool> destroyed{ false }, done{ false };
+    std::atomic<int> sentAfterDestruction{ 0 };
+
+    std::thread sender ([&]
+                        {
+        // Both the listener's path and the direct one, until well after the panel has gone.
+        while (sentAfterDestruction < 50)
+        {
+            MainComponent::OnApiCallback (context, nullptr, DevicePropertyChanged);
+            machine->setOutputVolumeDb (pelvanoAudio, 6, (float)(-(sentAfterDestruction % 40)));
+
+            if (destroyed)
+                ++sentAfterDestruction;
+        }
+
+        done = true; });
+
+    pumpMessages (50);
+    panel = nullptr;
+    destroyed = true;
+
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return done.load(); },
+                            20000));
+    sender.join();
+    pumpMessages (200);
+}
+} // namespace

@@ -1,0 +1,185 @@
+#include "PanelTest.h"
+
+#include "panel/PanelBackgrounds.h"
+
+namespace
+{
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+class PanelLayout : public PanelTest
+{
+protected:
+    void SetUp() override
+    {
+        machine->detachUsbDevice (pelvanoHid);
+        startPanel();
+    }
+
+    /** Base bounds as the artwork gives them, moved down below the menu strip. */
+    juce::Rectangle<int> belowStrip (int x, int y, int w, int h) const { return { x, y + panel->menuBarHeight, w, h }; }
+};
+
+TEST_F (PanelLayout, AfterConstructionNoDeviceControlIsVisibleAndTheReadOutsAreEmpty)
+{
+    for (auto* group : panel->sliderGroups)
+        EXPECT_FALSE (group->isVisible());
+
+    EXPECT_FALSE (panel->masterSlider->isVisible());
+
+    for (auto* buttons : { &panel->muteButtons, &panel->linkButtons })
+        for (auto* button : *buttons)
+            EXPECT_FALSE (button->isVisible());
+
+    for (auto* meter : panel->levelMeters)
+        EXPECT_FALSE (meter->isVisible());
+
+    for (auto* label : panel->dbLabels)
+        EXPECT_TRUE (label->getText().isEmpty());
+
+    EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample Rate: ");
+    EXPECT_EQ (panel->sampleRateLabel->getName(), "currentSampleRate");
+}
+
+TEST_F (PanelLayout, TheListsHoldTheControlsInChannelOrderWithLinksOnAndMutesOff)
+{
+    const juce::StringArray mutes{ "mute1", "mute2", "mute3", "mute4", "mute5", "mute6", "mute7", "mute8", "muteMasterL", "muteMasterR" };
+    const juce::StringArray links{ "link12", "link34", "link56", "link78", "linkMaster" };
+    ASSERT_EQ (panel->muteButtons.size(), mutes.size());
+    ASSERT_EQ (panel->linkButtons.size(), links.size());
+
+    for (int i = 0; i < mutes.size(); ++i)
+    {
+        EXPECT_EQ (panel->muteButtons[i]->getName(), mutes[i]);
+        EXPECT_FALSE (panel->muteButtons[i]->getToggleState());
+    }
+
+    for (int i = 0; i < links.size(); ++i)
+    {
+        EXPECT_EQ (panel->linkButtons[i]->getName(), links[i]);
+        EXPECT_TRUE (panel->linkButtons[i]->getToggleState());
+    }
+
+    ASSERT_EQ (panel->sliderGroups.size(), 4) << "the master group is not among the channel groups";
+    EXPECT_EQ (panel->sliderGroups[3]->getName(), "CH78");
+    EXPECT_EQ (panel->masterSlider->getName(), "MasterSlider");
+    EXPECT_EQ (panel->masterSlider->linkButton, panel->linkMaster.get());
+    EXPECT_EQ (panel->masterSlider->messageName, "master_volume_update");
+}
+
+struct BaseBoundsCase
+{
+    const char* name;
+    int x, y, w, h;
+};
+
+class BaseBounds : public PanelLayout, public ::testing::WithParamInterface<BaseBoundsCase>
+{
+};
+
+TEST_P (BaseBounds, AtTheBaseSizeEveryControlStandsAtItsArtworkRectangle)
+{
+    const auto& c = GetParam();
+    const juce::String name (c.name);
+    juce::Component* control = nullptr;
+
+    if (name.startsWith ("dB"))
+        control = panel->dbLabels[name.getTrailingIntValue() - 1];
+    else if (name.startsWith ("meter"))
+        control = panel->levelMeters[name.getTrailingIntValue() - 1];
+    else if (name == "masterDbLabelLeft")
+        control = panel->masterDbLabelLeft.get();
+    else if (name == "currentSampleRate")
+        control = panel->sampleRateLabel.get();
+    else if (name.startsWith ("CH") || name == "MasterSlider")
+        control = name == "MasterSlider" ? panel->masterSlider.get() : panel->sliderGroups[(name.getTrailingIntValue() / 10 - 1) / 2];
+    else
+        control = &findButton (name);
+
+    EXPECT_EQ (control->getBounds(), belowStrip (c.x, c.y, c.w, c.h));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, BaseBounds,
+    ::testing::Values (BaseBoundsCase{ "dB1", 29, 414, 62, 28 }, BaseBoundsCase{ "dB4", 222, 414, 62, 28 },
+                       BaseBoundsCase{ "dB8", 483, 414, 62, 28 }, BaseBoundsCase{ "masterDbLabelLeft", 596, 414, 62, 28 },
+                       BaseBoundsCase{ "currentSampleRate", 150, 511, 221, 38 }, BaseBoundsCase{ "mute1", 27, 450, 37, 34 },
+                       BaseBoundsCase{ "link12", 64, 450, 53, 31 }, BaseBoundsCase{ "mute2", 117, 449, 36, 34 },
+                       BaseBoundsCase{ "link56", 325, 447, 52, 38 }, BaseBoundsCase{ "mute6", 376, 447, 38, 35 },
+                       BaseBoundsCase{ "linkMaster", 633, 449, 52, 34 }, BaseBoundsCase{ "muteMasterR", 686, 449, 36, 37 },
+                       BaseBoundsCase{ "meter1", 39, 100, 18, 292 }, BaseBoundsCase{ "meter8", 514, 100, 18, 292 },
+                       BaseBoundsCase{ "CH12", 65, 75, 65, 330 }, BaseBoundsCase{ "CH78", 455, 75, 65, 330 },
+                       BaseBoundsCase{ "MasterSlider", 633, 75, 65, 330 }),
+    [] (const auto& info)
+    { return std::string (info.param.name); });
+
+TEST_F (PanelLayout, AtHalfSizeTheGroupsHalveWithEvenRoundingAndTheOthersFollowTheirFractions)
+{
+    panel->setSize (374, 292 + panel->menuBarHeight);
+
+    const int lefts[]{ 32, 98, 162, 228, 316 };
+    const SliderStereoGroup* groups[]{ panel->ch12.get(), panel->ch34.get(), panel->ch56.get(), panel->ch78.get(), panel->masterSlider.get() };
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (groups[i]->getBounds(), belowStrip (lefts[i], 38, 32, 165)) << groups[i]->getName();
+
+    EXPECT_EQ (panel->mute1->getBounds(), belowStrip (13, 225, 18, 17));
+}
+
+TEST_F (PanelLayout, ButtonImagesAreTheArtworkUnderTheirBaseBounds)
+{
+    for (auto* buttons : { &panel->muteButtons, &panel->linkButtons })
+    {
+        for (auto* button : *buttons)
+        {
+            const auto area = button->getBounds().translated (0, -panel->menuBarHeight);
+            const auto unlit = getUnlitBackground().getClippedImage (area);
+            EXPECT_TRUE (sameImages (button->getNormalImage(), unlit)) << button->getName();
+            EXPECT_TRUE (sameImages (button->getOverImage(), unlit)) << button->getName();
+            EXPECT_TRUE (sameImages (button->getDownImage(), getLitBackground().getClippedImage (area))) << button->getName();
+        }
+    }
+}
+
+TEST_F (PanelLayout, EveryMeterShowsTheStripsOfTheFirstMetersPlace)
+{
+    const juce::Rectangle<int> firstMeter (39, 100, 18, 292);
+
+    for (auto* meter : panel->levelMeters)
+    {
+        EXPECT_TRUE (sameImages (meter->litSource, getLitBackground().getClippedImage (firstMeter)));
+        EXPECT_TRUE (sameImages (meter->unlitSource, getUnlitBackground().getClippedImage (firstMeter)));
+    }
+}
+
+struct RateTextCase
+{
+    double rate;
+    const char* expected;
+};
+
+class SampleRateTexts : public PanelLayout, public ::testing::WithParamInterface<RateTextCase>
+{
+};
+
+TEST_P (SampleRateTexts, ShowTheRateInHertzOrNothingForZero)
+{
+    panel->setSampleRateLabelText (GetParam().rate);
+    EXPECT_EQ (panel->sampleRateLabel->getText(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SampleRateTexts,
+                          ::testing::Values (RateTextCase{ 44100.0, "Sample Rate: 44100 Hz" },
+                                             RateTextCase{ 48000.0, "Sample Rate: 48000 Hz" },
+                                             RateTextCase{ 0.0, "Sample Rate: " }));
+} // namespace

@@ -1,0 +1,129 @@
+#include "PanelTest.h"
+
+#include "device/AudioBinding.h"
+#include "platform/DefaultMachine.h"
+#include "platform/MachineSelection.h"
+#include "support/MessageLoop.h"
+
+namespace
+{
+constexpr int livenessTimeoutMs = 10000;
+} // namespace
+
+PanelTest::PanelTest() :
+    machine (std::make_shared<platform::SimulatedMachine> (platform::SimulatedMachine::Options{ false, 5000 }))
+{
+    machine->addAudioDevice (platform::builtInAudioDevice());
+    pelvanoAudio = machine->addAudioDevice (platform::pelvanoAudioDevice());
+    pelvanoHid = machine->attachUsbDevice (platform::pelvanoUsbDevice());
+    platform::setMachine (machine);
+    gInAudioObjectID = 0;
+    gOutAudioObjectID = 0;
+}
+
+PanelTest::~PanelTest()
+{
+    if (panel != nullptr)
+        panel->removeListener (&menuRebuilds);
+
+    panel = nullptr;
+    platform::setMachine (nullptr);
+    machine->waitForPowerChanges();
+    gInAudioObjectID = 0;
+    gOutAudioObjectID = 0;
+}
+
+void PanelTest::storeSettings (const juce::StringPairArray& values) const
+{
+    juce::XmlElement properties ("PROPERTIES");
+
+    for (const auto& key : values.getAllKeys())
+    {
+        auto* value = properties.createNewChildElement ("VALUE");
+        value->setAttribute ("name", key);
+        value->setAttribute ("val", values[key]);
+    }
+
+    folder.writeSettingsFile (properties.toString());
+}
+
+void PanelTest::startPanel()
+{
+    panel = std::make_unique<MainComponent> (748, 584, "Pelvano v2.0.0.0");
+    panel->addListener (&menuRebuilds);
+
+    if (!machine->getUsbDevices().empty())
+    {
+        EXPECT_TRUE (pumpUntil ([this]
+                                { return panel->mute1->isVisible() && gOutAudioObjectID != 0; },
+                                livenessTimeoutMs));
+    }
+
+    settle();
+}
+
+void PanelTest::settle()
+{
+    pumpMessages (20);
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return !panel->isTimerRunning (MainComponent::ownWriteGuardTimer) && !panel->isTimerRunning (MainComponent::faderFollowUpTimer); },
+                            livenessTimeoutMs));
+    pumpMessages (20);
+}
+
+void PanelTest::click (juce::Button& button)
+{
+    const auto before = button.getToggleState();
+    button.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return button.getToggleState() != before; },
+                            livenessTimeoutMs));
+    settle();
+}
+
+void PanelTest::moveFader (juce::Slider& fader, double decibels)
+{
+    fader.setValue (decibels, juce::sendNotificationSync);
+    settle();
+}
+
+float PanelTest::deviceVolume (int channel)
+{
+    return machine->findAudioDevice (pelvanoAudio)->outputVolumesDb[(size_t)(channel - 1)];
+}
+
+void PanelTest::changeVolumeAsAnotherProgram (int channel, float decibels)
+{
+    const auto rebuildsBefore = menuRebuilds.count;
+    EXPECT_EQ (machine->setOutputVolumeDb (pelvanoAudio, (std::uint32_t)channel, decibels), 0);
+
+    // Every property change ends in a menu rebuild, so that one shows the event was handled.
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return menuRebuilds.count > rebuildsBefore; },
+                            livenessTimeoutMs));
+}
+
+juce::ImageButton& PanelTest::findButton (const juce::String& name) const
+{
+    for (auto* buttons : { &panel->muteButtons, &panel->linkButtons })
+        for (auto* button : *buttons)
+            if (button->getName() == name)
+                return *button;
+
+    throw std::invalid_argument ("no button " + name.toStdString());
+}
+
+int PanelTest::countVolumeWrites()
+{
+    return machine->countWrites (kAudioDevicePropertyVolumeDecibels);
+}
+
+int PanelTest::countVolumeReads()
+{
+    return machine->countReads (kAudioDevicePropertyVolumeDecibels);
+}
+
+juce::String PanelTest::storedValue (const juce::String& key)
+{
+    return panel->appProperties.getUserSettings()->getValue (key, "<missing>");
+}
