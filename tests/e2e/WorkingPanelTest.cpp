@@ -1,0 +1,130 @@
+#include "panel/PanelBackgrounds.h"
+#include "support/EndToEndTest.h"
+
+#include <csignal>
+
+namespace
+{
+/** The panel opened at its full size at a known place, so that artwork coordinates map simply. */
+class WorkingPanel : public EndToEndTest
+{
+protected:
+    static constexpr int windowX = 120, windowY = 90;
+
+    /** Starts the panel and waits for its window, which is then in `window`. */
+    PanelProcess& startAtFullSize()
+    {
+        juce::StringPairArray values;
+        values.set ("WindowPosition", juce::String (windowX) + " " + juce::String (windowY) + " 748 608");
+        writeSettings (values);
+        return startAgain();
+    }
+
+    PanelProcess& startAgain()
+    {
+        auto& process = startPanel();
+        window = windows.waitForWindow (windowTitle, 20000);
+
+        // The interface is reported once the message loop runs; give the controls time to show.
+        juce::Thread::sleep (1000);
+        return process;
+    }
+
+    /** A point of the artwork (base coordinates) on the screen. */
+    static juce::Point<int> onScreen (int x, int y) { return { windowX + x, windowY + menuStripHeight + y }; }
+
+    bool clickAt (juce::Point<int> at) const
+    {
+        return xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" });
+    }
+
+    bool waitForStored (const juce::String& key, const juce::String& expected) const
+    {
+        return waitForSetting (
+            key, [expected] (const auto& value)
+            { return value == expected; },
+            10000);
+    }
+
+    /** Mean colour distance between the screen and an image of the artwork at a base rectangle. */
+    double distance (const juce::Image& shot, const juce::Image& artwork, juce::Rectangle<int> area) const
+    {
+        double sum = 0.0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto a = shot.getPixelAt (x, y + menuStripHeight);
+                const auto b = artwork.getPixelAt (x, y);
+                sum += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+            }
+        }
+
+        return sum / (area.getWidth() * area.getHeight());
+    }
+
+    XWindowId window = 0;
+};
+
+TEST_F (WorkingPanel, ClickingALinkedMuteLightsBothMutesOfThePairAndStoresBoth)
+{
+    startAtFullSize();
+    ASSERT_NE (window, 0u);
+
+    ASSERT_TRUE (clickAt (onScreen (176, 465))); // "mute3"
+    EXPECT_TRUE (waitForStored ("mute3", "true"));
+    EXPECT_TRUE (waitForStored ("mute4", "true"));
+
+    juce::Thread::sleep (300);
+    const auto shot = windows.capture (windows.getBounds (window));
+    saveScreenshot (shot, "linked-mutes");
+
+    // Inside the artwork's button rectangles, which the control bounds contain.
+    for (const auto& button : { juce::Rectangle<int> (160, 452, 33, 29), juce::Rectangle<int> (249, 452, 33, 29) })
+    {
+        SCOPED_TRACE (button.toString());
+        EXPECT_LT (distance (shot, getLitBackground(), button), distance (shot, getUnlitBackground(), button));
+    }
+}
+
+TEST_F (WorkingPanel, DraggingALinkedFaderMovesItsPairAndTheNextStartComesBackTheSame)
+{
+    auto& first = startAtFullSize();
+    ASSERT_NE (window, 0u);
+
+    // The left knob of pair 1/2 sits at the top of its track at 0 dB.
+    ASSERT_TRUE (drag (onScreen (77, 100), onScreen (77, 200)));
+    juce::Thread::sleep (300);
+    windows.requestClose (window);
+    ASSERT_EQ (first.waitForExit (10000), std::optional<int> (0));
+
+    const auto left = readSetting ("CH12Left");
+    ASSERT_TRUE (left.has_value());
+    EXPECT_LT (left->getDoubleValue(), 0.0) << "the drag moved the fader down";
+    EXPECT_EQ (readSetting ("CH12Right"), left) << "the linked right fader followed";
+
+    // The next run restores the faders, and its own quit stores them again unchanged.
+    auto& second = startAgain();
+    ASSERT_NE (window, 0u);
+    windows.requestClose (window);
+    ASSERT_EQ (second.waitForExit (10000), std::optional<int> (0));
+
+    EXPECT_EQ (readSetting ("CH12Left"), left);
+    EXPECT_EQ (readSetting ("CH12Right"), left);
+    EXPECT_EQ (readSetting ("link12"), std::optional<juce::String> ("true"));
+}
+
+TEST_F (WorkingPanel, AMuteClickIsInTheSettingsFileWhenTheProcessIsKilledSoonAfter)
+{
+    auto& process = startAtFullSize();
+    ASSERT_NE (window, 0u);
+
+    ASSERT_TRUE (clickAt (onScreen (306, 464))); // "mute5"
+    juce::Thread::sleep (3500);
+    process.sendSignal (SIGKILL);
+    process.waitForExit (10000);
+
+    EXPECT_EQ (readSetting ("mute5"), std::optional<juce::String> ("true"));
+}
+} // namespace
