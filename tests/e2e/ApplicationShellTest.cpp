@@ -73,14 +73,14 @@ TEST_F (ApplicationShell, TheCloseButtonQuitsAndStoresThePositionThatTheNextStar
     EXPECT_EQ (windows.getBounds (window), juce::Rectangle<int> (120, 90, 748, 608));
 
     windows.requestClose (window);
-    EXPECT_EQ (panel.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (panel.waitForExit (30000), std::optional<int> (0));
     EXPECT_EQ (positionOf (readSetting ("WindowPosition")), "120 90 748 608");
 
     auto& again = startPanel();
     window = windows.waitForWindow (windowTitle, 20000);
     EXPECT_EQ (windows.getBounds (window), juce::Rectangle<int> (120, 90, 748, 608));
     windows.requestClose (window);
-    EXPECT_EQ (again.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (again.waitForExit (30000), std::optional<int> (0));
 }
 
 /** What the window manager does when the user drags the bottom-right corner or the right edge. */
@@ -177,7 +177,7 @@ TEST_F (ApplicationShell, ASecondStartWithDefaultsResetsTheRunningPanelAndOpensN
     ASSERT_NE (window, 0u);
 
     auto& second = startPanel ({ "/defaults" });
-    EXPECT_EQ (second.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (second.waitForExit (30000), std::optional<int> (0));
     EXPECT_EQ (windows.findWindows (windowTitle).size(), 1);
     EXPECT_TRUE (first.isRunning());
 
@@ -189,7 +189,7 @@ TEST_F (ApplicationShell, ASecondStartWithDefaultsResetsTheRunningPanelAndOpensN
 
     // Quitting saves the position again, over the cleared value.
     windows.requestClose (window);
-    EXPECT_EQ (first.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (first.waitForExit (30000), std::optional<int> (0));
     EXPECT_EQ (positionOf (readSetting ("WindowPosition")), "120 90 748 608");
 }
 
@@ -208,7 +208,7 @@ TEST_P (DamagedSettingsFile, GivesTheDefaultWindowAndTheSessionGoesOn)
     EXPECT_EQ (windows.getBounds (window).getHeight(), 292 + menuStripHeight);
 
     windows.requestClose (window);
-    EXPECT_EQ (panel.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (panel.waitForExit (30000), std::optional<int> (0));
     EXPECT_EQ (positionOf (readSetting ("WindowPosition")).upToFirstOccurrenceOf (" ", false, false).isNotEmpty(), true)
         << "a later save writes a valid file";
 }

@@ -47,6 +47,21 @@ XWindowId WindowProbe::waitForWindow (const juce::String& title, int timeoutMs) 
     return 0;
 }
 
+bool WindowProbe::waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        juce::Thread::sleep (20);
+    }
+
+    return true;
+}
+
 bool WindowProbe::waitUntilSettled (XWindowId window) const
 {
     // A new window is mapped before it takes its final size and position.
