@@ -25,7 +25,7 @@ juce::Image rescaleBackground (const juce::Image& source, int width, int height)
     juce::Image result (source.getFormat(), width, height, true);
     juce::Graphics g (result);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImageTransformed (source, juce::AffineTransform::scale ((float)width / (float)source.getWidth(),
-                                                                  (float)height / (float)source.getHeight()));
+    g.drawImageTransformed (source, juce::AffineTransform::scale ((float) width / (float) source.getWidth(),
+                                                                  (float) height / (float) source.getHeight()));
     return result;
 }

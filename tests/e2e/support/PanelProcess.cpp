@@ -8,7 +8,7 @@
 
 PanelProcess::PanelProcess (const juce::StringArray& arguments, const Environment& environment)
 {
-    std::vector<std::string> argumentStrings{ getBinaryPath().toStdString() };
+    std::vector<std::string> argumentStrings { getBinaryPath().toStdString() };
 
     for (const auto& argument : arguments)
         argumentStrings.push_back (argument.toStdString());
@@ -65,7 +65,7 @@ bool PanelProcess::isRunning()
 
 std::optional<int> PanelProcess::waitForExit (int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
     while (isRunning() && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (10);
