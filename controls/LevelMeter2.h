@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** One channel's level as a bar: the lit strip painted over the unlit one up to the level.
+
+    It polls a raw level byte; the bar rises at once and falls at a fixed rate.
+*/
+class LevelMeter2 final : public juce::Component,
+                          public juce::Timer
+{
+public:
+    LevelMeter2();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    juce::Image litImage;
+    juce::Image unlitImage;
+    juce::Image litSource;
+    juce::Image unlitSource;
+    const juce::int8* levelSource = nullptr;
+    int level = 0;
+    int litTop = 0;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter2)
+};

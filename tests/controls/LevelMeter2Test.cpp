@@ -1,0 +1,213 @@
+#include "controls/LevelMeter2.h"
+
+#include "ControlsTestHelpers.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const auto litColour = juce::Colour (0xff20c020);
+const auto unlitColour = juce::Colour (0xff202020);
+
+std::string signedName (int value)
+{
+    return (value < 0 ? "Minus" : "") + std::to_string (std::abs (value));
+}
+
+juce::Image solidStrip (juce::Colour colour)
+{
+    juce::Image strip (juce::Image::RGB, 18, 292, false);
+    strip.clear (strip.getBounds(), colour);
+    return strip;
+}
+
+/** A meter set up as the panel does: copies of the lit strip, the unlit strip itself. */
+class LevelMeter2Test : public ::testing::Test
+{
+protected:
+    LevelMeter2Test()
+    {
+        const auto lit = solidStrip (litColour);
+        const auto unlit = solidStrip (unlitColour);
+        meter.litSource = lit.createCopy();
+        meter.litImage = lit.createCopy();
+        meter.unlitSource = unlit.createCopy();
+        meter.unlitImage = unlit;
+        meter.setSize (lit.getWidth(), lit.getHeight());
+        meter.stopTimer();
+    }
+
+    int tickWith (int raw)
+    {
+        rawLevel = (juce::int8)raw;
+        meter.timerCallback();
+        return meter.level;
+    }
+
+    juce::int8 rawLevel = 0;
+    LevelMeter2 meter;
+};
+
+struct MappingCase
+{
+    int raw, level;
+};
+
+class LevelMappingTest : public LevelMeter2Test,
+                         public ::testing::WithParamInterface<MappingCase>
+{
+};
+
+TEST_P (LevelMappingTest, ARawValueLiftsASilentMeterToItsLogarithmicLevelInOneTick)
+{
+    meter.levelSource = &rawLevel;
+
+    EXPECT_EQ (tickWith (GetParam().raw), GetParam().level);
+}
+
+INSTANTIATE_TEST_SUITE_P (RawToLevel, LevelMappingTest,
+                          ::testing::Values (MappingCase{ 0, 0 }, MappingCase{ 1, 18 }, MappingCase{ 2, 28 },
+                                             MappingCase{ 9, 60 }, MappingCase{ 31, 91 }, MappingCase{ 63, 109 },
+                                             MappingCase{ 100, 121 }, MappingCase{ 123, 126 },
+                                             MappingCase{ 124, 126 }, MappingCase{ 127, 126 },
+                                             MappingCase{ -1, 0 }, MappingCase{ -128, 0 }),
+                          [] (const auto& info)
+                          { return "Raw" + signedName (info.param.raw); });
+
+struct TickCase
+{
+    const char* name;
+    int startLevel, raw, level;
+};
+
+class LevelTickTest : public LevelMeter2Test,
+                      public ::testing::WithParamInterface<TickCase>
+{
+};
+
+TEST_P (LevelTickTest, TheLevelRisesAtOnceAndFallsByAtMostTwoPerTick)
+{
+    meter.levelSource = &rawLevel;
+    meter.level = GetParam().startLevel;
+
+    EXPECT_EQ (tickWith (GetParam().raw), GetParam().level);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, LevelTickTest,
+                          ::testing::Values (TickCase{ "EqualLevelHolds", 60, 9, 60 },
+                                             TickCase{ "LouderRisesAtOnce", 60, 63, 109 },
+                                             TickCase{ "QuieterFallsByTwo", 60, 0, 58 },
+                                             TickCase{ "NegativeFallsLikeSilence", 60, -5, 58 },
+                                             TickCase{ "FromTwoFallsByOne", 2, -5, 1 },
+                                             TickCase{ "FromOneFallsByOne", 1, 0, 0 },
+                                             TickCase{ "NegativeStaysAtZero", 0, -1, 0 }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
+
+TEST_F (LevelMeter2Test, AfterTheLoudestValueThenSilenceTheLevelFallsByTwoThenOneToZero)
+{
+    meter.levelSource = &rawLevel;
+    tickWith (123);
+
+    std::vector<int> levels;
+
+    while (meter.level > 0 && levels.size() < 200)
+        levels.push_back (tickWith (0));
+
+    std::vector<int> expected;
+
+    for (auto level = 124; level >= 2; level -= 2)
+        expected.push_back (level);
+
+    expected.push_back (1);
+    expected.push_back (0);
+    EXPECT_EQ (levels, expected);
+}
+
+TEST_F (LevelMeter2Test, AfterAResizeTheStripsAreRedrawnFromTheUnscaledImages)
+{
+    const auto striped = makeStripedStrip (18, 292, litColour, unlitColour);
+    meter.litSource = striped;
+    meter.unlitSource = striped;
+
+    meter.setSize (9, 146);
+    EXPECT_EQ (meter.litImage.getBounds(), juce::Rectangle<int> (0, 0, 9, 146));
+
+    meter.setSize (18, 292);
+
+    for (const auto* image : { &meter.litImage, &meter.unlitImage })
+        for (auto y = 0; y < 292; ++y)
+            ASSERT_EQ (image->getPixelAt (4, y), striped.getPixelAt (4, y)) << y;
+}
+
+struct LitRowsCase
+{
+    int level, firstLitRow;
+};
+
+class LitRowsTest : public LevelMeter2Test,
+                    public ::testing::WithParamInterface<LitRowsCase>
+{
+};
+
+TEST_P (LitRowsTest, TheLitStripCoversTheRowsFromTheLevelDown)
+{
+    meter.level = GetParam().level;
+
+    const auto image = meter.createComponentSnapshot (meter.getLocalBounds());
+
+    EXPECT_EQ (meter.litTop, GetParam().firstLitRow);
+
+    for (auto y = 0; y < image.getHeight(); ++y)
+        for (const auto x : { 0, 17 })
+            ASSERT_EQ (image.getPixelAt (x, y), y >= GetParam().firstLitRow ? litColour : unlitColour) << x << ", " << y;
+}
+
+// On a 292 px meter: level 126 lights rows 5 to 291, level 0 none.
+INSTANTIATE_TEST_SUITE_P (OnTheBaseSizedMeter, LitRowsTest,
+                          ::testing::Values (LitRowsCase{ 126, 5 }, LitRowsCase{ 64, 146 }, LitRowsCase{ 1, 290 },
+                                             LitRowsCase{ 0, 292 }),
+                          [] (const auto& info)
+                          { return "Level" + std::to_string (info.param.level); });
+
+/** Stands in for the meter's cached image to count the repaints the meter asks for. */
+class RepaintCounter final : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintCounter (int& counter) :
+        repaints (counter) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++repaints > 0; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++repaints > 0; }
+    void releaseResources() override {}
+
+private:
+    int& repaints;
+};
+
+class MeterRepaintTest : public LevelMeter2Test,
+                         public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (MeterRepaintTest, OnlyAMeterWithALevelSourceChangesItsLevelAndRepaints)
+{
+    const auto hasSource = GetParam();
+    auto repaints = 0;
+    meter.setVisible (true);
+    meter.setCachedComponentImage (new RepaintCounter (repaints));
+    repaints = 0;
+
+    rawLevel = 100;
+    meter.levelSource = hasSource ? &rawLevel : nullptr;
+    meter.level = 50;
+    meter.timerCallback();
+
+    EXPECT_EQ (meter.level, hasSource ? 121 : 50);
+    EXPECT_EQ (repaints, hasSource ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (WithAndWithoutSource, MeterRepaintTest, ::testing::Bool());
+} // namespace
