@@ -34,7 +34,6 @@ enum : kern_return_t
 {
     KERN_SUCCESS = 0,
     kIOReturnSuccess = 0,
-    kIOReturnError = (kern_return_t)0xe00002bc,
     kIOReturnBadArgument = (kern_return_t)0xe00002c2
 };
 
@@ -54,7 +53,6 @@ enum : natural_t
 {
     kIOMessageCanSystemSleep = 0xe0000270,
     kIOMessageSystemWillSleep = 0xe0000280,
-    kIOMessageSystemWillNotSleep = 0xe0000290,
     kIOMessageSystemHasPoweredOn = 0xe0000300,
     kIOMessageSystemWillPowerOn = 0xe0000320
 };
