@@ -64,6 +64,7 @@ enum : natural_t
 #define kIOUSBDeviceClassName "IOUSBDevice"
 
 //==============================================================================
+/** The manager is never given back: it belongs to the machine in use and ends with it. */
 IOHIDManagerRef IOHIDManagerCreate (CFAllocatorRef allocator, IOOptionBits options);
 
 /** Devices matching any of the dictionaries are reported; until this is set, none are. */
@@ -81,6 +82,7 @@ CFTypeRef IOHIDDeviceGetProperty (IOHIDDeviceRef device, CFStringRef key);
 //==============================================================================
 kern_return_t IOMasterPort (mach_port_t bootstrapPort, mach_port_t* masterPort);
 CFMutableDictionaryRef IOServiceMatching (const char* name);
+/** Like a manager, the port belongs to the machine in use and ends with it. */
 IONotificationPortRef IONotificationPortCreate (mach_port_t masterPort);
 CFRunLoopSourceRef IONotificationPortGetRunLoopSource (IONotificationPortRef notifyPort);
 
