@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/CoreAudio.h"
+
+#include <atomic>
+
+/** The bound interface's CoreAudio objects, 0 while none. Atomic because the property listener
+    reads them on the hardware layer's thread while the message thread binds and clears them. */
+extern std::atomic<AudioObjectID> gInAudioObjectID;
+extern std::atomic<AudioObjectID> gOutAudioObjectID;
+
+/** Finds the devices named like the interface in the hardware's list, attaches the property
+    listener to each and records the last one per side. Sends no event. */
+void CreateInputDeviceArray (CFStringRef deviceName, CFStringRef manufacturerName, void* descriptor);

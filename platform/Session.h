@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/AudioNotifier.h"
+#include "platform/IOKitObjects.h"
+#include "platform/Machine.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform
+{
+/** What the platform holds for one machine: the audio listeners, the HID managers and the power
+    registrations, all fed by the machine's changes. A machine that is replaced takes its
+    registrations with it, as a program's end does on the real system.
+*/
+class Session final : private Machine::Observer
+{
+public:
+    explicit Session (std::shared_ptr<Machine> machineToUse);
+    ~Session() override;
+
+    Machine& getMachine() const { return *machine; }
+    const std::shared_ptr<Machine>& getMachinePointer() const { return machine; }
+
+    AudioNotifier& getAudioNotifier() { return audioNotifier; }
+
+    /** Objects a program never gives back belong to the session and end with it; the caller
+        gets them on loan. */
+    IOHIDManagerRef createHidManager();
+    IONotificationPortRef createNotificationPort();
+
+    io_connect_t registerForSystemPower (IOServiceInterestCallback callback, void* refcon, IONotificationPortRef& port);
+    bool isPowerConnection (io_connect_t connection) const;
+
+    /** Stops every delivery; the session answers calls afterwards but reports nothing. */
+    void shutDown();
+
+private:
+    struct PowerRegistration
+    {
+        Owned<OpaqueIONotificationPort> port;
+        IOServiceInterestCallback callback;
+        void* refcon;
+    };
+
+    void audioPropertiesChanged (ObjectId object, const std::vector<PropertyAddress>& addresses) override;
+    void usbDeviceAttached (const UsbDevice& device) override;
+    void usbDeviceDetached (const UsbDevice& device) override;
+    void powerMessageSent (PowerMessage message, std::intptr_t requestId) override;
+
+    std::vector<Owned<OpaqueIOHIDManager>> hidManagersSnapshot() const;
+
+    const std::shared_ptr<Machine> machine;
+    AudioNotifier audioNotifier;
+
+    mutable std::mutex lock;
+    std::vector<Owned<OpaqueIOHIDManager>> hidManagers;
+    std::vector<Owned<OpaqueIONotificationPort>> notificationPorts;
+    std::vector<PowerRegistration> powerRegistrations;
+    std::shared_ptr<std::atomic<bool>> live = std::make_shared<std::atomic<bool>> (true);
+    bool observing = true;
+};
+
+/** The session of the machine in use, created with the default machine on first use. */
+std::shared_ptr<Session> currentSession();
+} // namespace platform
