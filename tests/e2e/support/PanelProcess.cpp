@@ -1,6 +1,7 @@
 #include "PanelProcess.h"
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@ PanelProcess::PanelProcess (const juce::StringArray& arguments, const Environmen
 
     if (pid == 0)
     {
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
         ::execve (argv[0], argv.data(), envp.data());
         ::_exit (127);
     }

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,8 @@ XServer::XServer()
 
     if (serverPid == 0)
     {
+        // The server must not outlive a test process that was killed on a timeout.
+        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
         ::close (pipeEnds[0]);
         const auto fd = std::to_string (pipeEnds[1]);
         ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
