@@ -64,14 +64,17 @@ protected:
     template <typename WhileShown>
     int showAndThen (juce::Component& panel, WhileShown whileShown)
     {
-        juce::MessageManager::callAsync ([this, whileShown]
-                                         { whileShown (*content, *window); });
+        const auto onceShown = [this, whileShown]
+        { whileShown (*content, *window); };
+        juce::MessageManager::callAsync (onceShown);
 
         // A watchdog only: a window that never closes fails the result check instead of hanging.
-        juce::Timer::callAfterDelay (10000, [safe = juce::Component::SafePointer<juce::DialogWindow> (window.get())]
-                                     {
+        const auto endIfStillOpen = [safe = juce::Component::SafePointer<juce::DialogWindow> (window.get())]
+        {
             if (safe != nullptr && safe->isCurrentlyModal())
-                safe->exitModalState (-1); });
+                safe->exitModalState (-1);
+        };
+        juce::Timer::callAfterDelay (10000, endIfStillOpen);
 
         return showAboutDialog (*window, panel);
     }
@@ -241,11 +244,13 @@ TEST_F (AboutWindowTest, ClosingEndsTheModalLoopAndHidesTheWindowWhichShowsTheSa
             SCOPED_TRACE (juce::String (closing.way) + ", showing " + juce::String (showing));
             bool wasModal = false, contentShown = false;
 
-            const auto result = showAndThen (standIn.panel, [&] (AboutWindow& c, juce::DialogWindow& w)
-                                             {
+            const auto recordAndClose = [&] (AboutWindow& c, juce::DialogWindow& w)
+            {
                 wasModal = w.isCurrentlyModal();
                 contentShown = w.getContentComponent() == firstContent && c.isShowing();
-                closing.close (c, w); });
+                closing.close (c, w);
+            };
+            const auto result = showAndThen (standIn.panel, recordAndClose);
 
             EXPECT_TRUE (wasModal);
             EXPECT_TRUE (contentShown);
@@ -273,12 +278,14 @@ TEST_F (AboutWindowTest, TheAboutWindowOpensAtThePanelsLeftEdgeFiftyPixelsBelowI
         juce::Rectangle<int> shownBounds, peerBounds;
         bool resizable = true;
 
-        showAndThen (standIn.panel, [&] (AboutWindow&, juce::DialogWindow& w)
-                     {
+        const auto recordAndClose = [&] (AboutWindow&, juce::DialogWindow& w)
+        {
             shownBounds = w.getScreenBounds();
             peerBounds = w.getPeer()->getBounds();
             resizable = w.isResizable();
-            w.exitModalState (0); });
+            w.exitModalState (0);
+        };
+        EXPECT_EQ (showAndThen (standIn.panel, recordAndClose), 0);
 
         EXPECT_EQ (shownBounds, juce::Rectangle<int> (panelTopLeft.x, panelTopLeft.y + 50, width, height));
         EXPECT_EQ (peerBounds, shownBounds);
