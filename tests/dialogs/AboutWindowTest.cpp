@@ -48,6 +48,31 @@ juce::Rectangle<int> titleBox (const AboutWindow& content)
     return { content.titleTextPosition.x, content.titleTextPosition.y, AboutWindow::titleBoxWidth, AboutWindow::titleBoxHeight };
 }
 
+/** Ends a modal loop that would never end, so that a window which does not close fails the
+    result check instead of hanging the run. */
+class ModalWatchdog final : private juce::Timer
+{
+public:
+    explicit ModalWatchdog (juce::Component& modalComponent) :
+        modal (&modalComponent)
+    {
+        startTimer (10000);
+    }
+
+    ~ModalWatchdog() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+
+        if (modal != nullptr)
+            modal->exitModalState (-1);
+    }
+
+    juce::Component::SafePointer<juce::Component> modal;
+};
+
 //==============================================================================
 class AboutWindowTest : public ::testing::Test
 {
@@ -68,14 +93,7 @@ protected:
         { whileShown (*content, *window); };
         juce::MessageManager::callAsync (onceShown);
 
-        // A watchdog only: a window that never closes fails the result check instead of hanging.
-        const auto endIfStillOpen = [safe = juce::Component::SafePointer<juce::DialogWindow> (window.get())]
-        {
-            if (safe != nullptr && safe->isCurrentlyModal())
-                safe->exitModalState (-1);
-        };
-        juce::Timer::callAfterDelay (10000, endIfStillOpen);
-
+        const ModalWatchdog watchdog (*window);
         return showAboutDialog (*window, panel);
     }
 
