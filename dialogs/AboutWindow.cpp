@@ -17,7 +17,9 @@ AboutWindow::AboutWindow (const juce::String& title) :
     titleText (title),
     titleTextPosition (285, 181),
     closeButton (std::make_unique<juce::ImageButton> (juce::String())),
-    webLink (std::make_unique<juce::HyperlinkButton>())
+    // The address is given at construction: assigning a URL later copies its empty post data
+    // through a memcpy from a null pointer, which the undefined-behaviour sanitizer rejects.
+    webLink (std::make_unique<juce::HyperlinkButton> (juce::String(), juce::URL (makerUrl)))
 {
     background = loadImage (QUORBIN::temp_binary_data_6, QUORBIN::temp_binary_data_6Size);
     setSize (background.getWidth(), background.getHeight());
@@ -36,7 +38,6 @@ AboutWindow::AboutWindow (const juce::String& title) :
     addAndMakeVisible (*closeButton);
 
     // Textless, so it draws nothing: the address it opens is printed in the picture beneath it.
-    webLink->setURL (juce::URL (makerUrl));
     webLink->setBounds (67, 143, 140, 16);
     addAndMakeVisible (*webLink);
 }
