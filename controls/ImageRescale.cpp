@@ -2,7 +2,7 @@
 
 juce::Image rescaleCleanly (const juce::Image& source, int width, int height)
 {
-    if (! source.isValid() || width <= 0 || height <= 0)
+    if (!source.isValid() || width <= 0 || height <= 0)
         return {};
 
     if (source.getWidth() == width && source.getHeight() == height)
@@ -12,6 +12,6 @@ juce::Image rescaleCleanly (const juce::Image& source, int width, int height)
     juce::Graphics g (result);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.drawImageTransformed (source, juce::AffineTransform::scale ((float) width / (float) source.getWidth(),
-                                                                 (float) height / (float) source.getHeight()));
+                                                                  (float) height / (float) source.getHeight()));
     return result;
 }
