@@ -58,12 +58,12 @@ void PelvanoApplication::MainWindow::installConstrainer (int menuBarHeight)
         if (const auto frameSize = peer->getFrameSizeIfPresent())
             constrainer->frame = *frameSize;
 
-    const auto aspect = (double)width / (double)(height - menuBarHeight);
+    const auto aspect = (double) width / (double) (height - menuBarHeight);
     constrainer->setFixedAspectRatio (aspect);
     constrainer->setSizeLimits (minimumWidth,
-                                (int)(minimumWidth / aspect),
+                                (int) (minimumWidth / aspect),
                                 maximumWidth,
-                                (int)(maximumWidth / aspect));
+                                (int) (maximumWidth / aspect));
 }
 
 void PelvanoApplication::MainWindow::restorePosition (const juce::String& windowState, int menuBarHeight)

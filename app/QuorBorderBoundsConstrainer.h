@@ -18,7 +18,7 @@ public:
                       bool isStretchingBottom,
                       bool isStretchingRight) override;
 
-    juce::BorderSize<int> frame{ 0, 0, 0, 0 };
+    juce::BorderSize<int> frame { 0, 0, 0, 0 };
     int menuBarHeight = 0;
 
 private:

@@ -74,7 +74,7 @@ bool makeAddress (const juce::File& socketFile, sockaddr_un& address)
 
 bool peerIsSameUser (int fd)
 {
-    ucred credentials{};
+    ucred credentials {};
     socklen_t length = sizeof (credentials);
     return ::getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::getuid();
 }
@@ -109,7 +109,7 @@ bool writeAll (int fd, const char* data, size_t size)
         }
 
         data += written;
-        size -= (size_t)written;
+        size -= (size_t) written;
     }
 
     return true;
@@ -125,9 +125,9 @@ bool readAll (int fd, char* data, size_t size, juce::uint32 deadline)
         if (now >= deadline)
             return false;
 
-        pollfd request{ fd, POLLIN, 0 };
+        pollfd request { fd, POLLIN, 0 };
 
-        if (::poll (&request, 1, (int)(deadline - now)) <= 0)
+        if (::poll (&request, 1, (int) (deadline - now)) <= 0)
             continue;
 
         const auto received = ::recv (fd, data, size, 0);
@@ -141,7 +141,7 @@ bool readAll (int fd, char* data, size_t size, juce::uint32 deadline)
         }
 
         data += received;
-        size -= (size_t)received;
+        size -= (size_t) received;
     }
 
     return true;
@@ -149,7 +149,7 @@ bool readAll (int fd, char* data, size_t size, juce::uint32 deadline)
 
 std::optional<juce::String> readCommandLine (int fd)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)readDeadlineMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) readDeadlineMs;
     char header[headerBytes];
 
     if (!readAll (fd, header, sizeof (header), deadline) || std::memcmp (header, frameMagic, sizeof (frameMagic)) != 0)
@@ -162,10 +162,10 @@ std::optional<juce::String> readCommandLine (int fd)
 
     std::string text (length, '\0');
 
-    if (!readAll (fd, text.data(), length, deadline) || !juce::CharPointer_UTF8::isValidString (text.data(), (int)length) || text.find ('\0') != std::string::npos)
+    if (!readAll (fd, text.data(), length, deadline) || !juce::CharPointer_UTF8::isValidString (text.data(), (int) length) || text.find ('\0') != std::string::npos)
         return std::nullopt;
 
-    return juce::String::fromUTF8 (text.data(), (int)length);
+    return juce::String::fromUTF8 (text.data(), (int) length);
 }
 } // namespace
 
@@ -268,7 +268,7 @@ juce::File SingleInstanceChannel::getSocketFile()
     if (runtime.isNotEmpty() && juce::File::isAbsolutePath (runtime))
         return juce::File (runtime).getChildFile ("pelvano").getChildFile ("instance.sock");
 
-    return juce::File ("/tmp").getChildFile ("pelvano-" + juce::String ((int)::getuid())).getChildFile ("instance.sock");
+    return juce::File ("/tmp").getChildFile ("pelvano-" + juce::String ((int) ::getuid())).getChildFile ("instance.sock");
 }
 
 bool SingleInstanceChannel::handOver (const juce::String& commandLine) const
@@ -285,7 +285,7 @@ bool SingleInstanceChannel::handOver (const juce::String& commandLine) const
 
     char header[headerBytes];
     std::memcpy (header, frameMagic, sizeof (frameMagic));
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32)text.size());
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
     std::memcpy (header + sizeof (frameMagic), &length, sizeof (length));
 
     writeAll (connection.get(), header, sizeof (header));

@@ -1,5 +1,7 @@
 #include "controls/LevelMeter2.h"
 
+#include "controls/ImageRescale.h"
+
 namespace
 {
 // Levels are 128ths of the meter's height; a raw value of 123 and above fills 126 of them.
@@ -45,8 +47,8 @@ void LevelMeter2::paint (juce::Graphics& g)
 void LevelMeter2::resized()
 {
     // Always from the unscaled strips, so repeated resizing never blurs them.
-    litImage = litSource.rescaled (getWidth(), getHeight(), juce::Graphics::highResamplingQuality);
-    unlitImage = unlitSource.rescaled (getWidth(), getHeight(), juce::Graphics::highResamplingQuality);
+    litImage = rescaleCleanly (litSource, getWidth(), getHeight());
+    unlitImage = rescaleCleanly (unlitSource, getWidth(), getHeight());
 }
 
 void LevelMeter2::timerCallback()

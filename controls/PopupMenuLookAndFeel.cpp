@@ -11,7 +11,7 @@ int PopupMenuLookandFeel::getMenuBarItemWidth (juce::MenuBarComponent& menuBar, 
                                                const juce::String& itemText)
 {
     const auto font = getMenuBarFont (menuBar, itemIndex, itemText);
-    return (int)std::ceil (font.getStringWidthFloat (itemText)) + 20;
+    return (int) std::ceil (font.getStringWidthFloat (itemText)) + 20;
 }
 
 void PopupMenuLookandFeel::drawMenuBarItem (juce::Graphics& g, int width, int height,
@@ -20,6 +20,6 @@ void PopupMenuLookandFeel::drawMenuBarItem (juce::Graphics& g, int width, int he
 {
     // Hovered and open items look like the others: the strip stays plain.
     g.setColour (juce::Colours::black);
-    g.drawText (itemText, juce::Rectangle<float> (0.0f, 0.0f, (float)width, (float)height),
+    g.drawText (itemText, juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height),
                 juce::Justification::centred, false);
 }

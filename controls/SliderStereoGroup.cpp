@@ -1,5 +1,7 @@
 #include "controls/SliderStereoGroup.h"
 
+#include "controls/ImageRescale.h"
+
 namespace
 {
 constexpr double minimumDecibels = -63.5, maximumDecibels = 0.0, stepDecibels = 0.5;
@@ -237,16 +239,14 @@ void SliderStereoGroup::rescaleKnobs (double scaleX, double scaleY)
     auto& look = *sliderLook;
     const auto width = juce::roundToInt (look.thumbWidth * scaleX);
     const auto height = juce::roundToInt (look.thumbHeight * scaleY);
-    const auto quality = juce::Graphics::highResamplingQuality;
-
-    look.currentThumb = look.currentThumbSource.rescaled (width, height, quality);
-    look.normalThumb = look.normalThumbSource.rescaled (width, height, quality);
-    look.highlightThumb = look.highlightThumbSource.rescaled (width, height, quality);
+    look.currentThumb = rescaleCleanly (look.currentThumbSource, width, height);
+    look.normalThumb = rescaleCleanly (look.normalThumbSource, width, height);
+    look.highlightThumb = rescaleCleanly (look.highlightThumbSource, width, height);
 
     if (!look.highlightThumb.isValid())
         return;
 
-    // At the unscaled size rescaled() hands back the source itself; the mark must not reach it.
+    // At the unscaled size the rescale hands back the source itself; the mark must not reach it.
     look.highlightThumb.duplicateIfShared();
 
     juce::Graphics g (look.highlightThumb);

@@ -1,6 +1,7 @@
 #include "panel/PanelBackgrounds.h"
 
 #include "QuorBinaryData.h"
+#include "controls/ImageRescale.h"
 
 juce::Image getUnlitBackground()
 {
@@ -14,18 +15,5 @@ juce::Image getLitBackground()
 
 juce::Image rescaleBackground (const juce::Image& source, int width, int height)
 {
-    if (!source.isValid() || width <= 0 || height <= 0)
-        return {};
-
-    if (source.getWidth() == width && source.getHeight() == height)
-        return source;
-
-    // What Image::rescaled does, but into a cleared image: its own leaves the pixels that the
-    // scaled picture covers only partly (the last row and column) blended with uninitialised memory.
-    juce::Image result (source.getFormat(), width, height, true);
-    juce::Graphics g (result);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImageTransformed (source, juce::AffineTransform::scale ((float)width / (float)source.getWidth(),
-                                                                  (float)height / (float)source.getHeight()));
-    return result;
+    return rescaleCleanly (source, width, height);
 }

@@ -46,10 +46,3 @@ struct OpaqueCFDictionary final : platform::CFObject
 
     std::vector<std::pair<CFTypeRef, CFTypeRef>> entries;
 };
-
-/** Reads a string out of a reference that may be null or of another type. */
-namespace platform
-{
-const std::string* stringOf (CFTypeRef ref);
-bool numberOf (CFTypeRef ref, std::int64_t& value);
-} // namespace platform

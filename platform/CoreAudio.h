@@ -67,7 +67,6 @@ using AudioObjectPropertyListenerProc = OSStatus (*) (AudioObjectID inObjectID, 
 enum : OSStatus
 {
     kAudioHardwareNoError = 0,
-    kAudioHardwareUnspecifiedError = (OSStatus)fourCharCode ("what"),
     kAudioHardwareUnknownPropertyError = (OSStatus)fourCharCode ("who?"),
     kAudioHardwareBadPropertySizeError = (OSStatus)fourCharCode ("!siz"),
     kAudioHardwareIllegalOperationError = (OSStatus)fourCharCode ("nope"),
@@ -78,7 +77,6 @@ enum : OSStatus
 
 enum : AudioObjectID
 {
-    kAudioObjectUnknown = 0,
     kAudioObjectSystemObject = 1
 };
 
@@ -122,7 +120,6 @@ enum : AudioFormatID
 
 enum : AudioFormatFlags
 {
-    kAudioFormatFlagIsFloat = 1u << 0,
     kAudioFormatFlagIsSignedInteger = 1u << 2,
     kAudioFormatFlagIsPacked = 1u << 3
 };

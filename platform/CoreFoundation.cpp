@@ -93,23 +93,6 @@ CFTypeRef OpaqueCFDictionary::find (CFTypeRef key) const
     return nullptr;
 }
 
-const std::string* platform::stringOf (CFTypeRef ref)
-{
-    const auto* string = ref != nullptr ? dynamic_cast<const OpaqueCFString*> (toObject (ref)) : nullptr;
-    return string != nullptr ? &string->text : nullptr;
-}
-
-bool platform::numberOf (CFTypeRef ref, std::int64_t& value)
-{
-    const auto* number = ref != nullptr ? dynamic_cast<const OpaqueCFNumber*> (toObject (ref)) : nullptr;
-
-    if (number == nullptr)
-        return false;
-
-    value = number->value;
-    return true;
-}
-
 //==============================================================================
 CFTypeRef CFRetain (CFTypeRef object)
 {
@@ -216,8 +199,6 @@ CFNumberRef CFNumberCreate (CFAllocatorRef, CFNumberType type, const void* value
         case kCFNumberSInt32Type:
         case kCFNumberIntType:
             return new OpaqueCFNumber (*static_cast<const std::int32_t*> (value));
-        case kCFNumberSInt64Type:
-            return new OpaqueCFNumber (*static_cast<const std::int64_t*> (value));
         default:
             return nullptr;
     }
@@ -234,9 +215,6 @@ Boolean CFNumberGetValue (CFNumberRef number, CFNumberType type, void* value)
         case kCFNumberIntType:
             *static_cast<std::int32_t*> (value) = (std::int32_t)number->value;
             return number->value == (std::int32_t)number->value;
-        case kCFNumberSInt64Type:
-            *static_cast<std::int64_t*> (value) = number->value;
-            return true;
         default:
             return false;
     }

@@ -57,7 +57,6 @@ using CFNumberType = CFIndex;
 enum : CFNumberType
 {
     kCFNumberSInt32Type = 3,
-    kCFNumberSInt64Type = 4,
     kCFNumberIntType = 9
 };
 

@@ -77,7 +77,7 @@ IONotificationPortRef IONotificationPortCreate (mach_port_t port)
     if (port != masterPort && port != kIOMasterPortDefault)
         return nullptr;
 
-    return new OpaqueIONotificationPort();
+    return platform::currentSession()->createNotificationPort();
 }
 
 CFRunLoopSourceRef IONotificationPortGetRunLoopSource (IONotificationPortRef notifyPort)

@@ -34,7 +34,6 @@ enum : kern_return_t
 {
     KERN_SUCCESS = 0,
     kIOReturnSuccess = 0,
-    kIOReturnError = (kern_return_t)0xe00002bc,
     kIOReturnBadArgument = (kern_return_t)0xe00002c2
 };
 
@@ -54,7 +53,6 @@ enum : natural_t
 {
     kIOMessageCanSystemSleep = 0xe0000270,
     kIOMessageSystemWillSleep = 0xe0000280,
-    kIOMessageSystemWillNotSleep = 0xe0000290,
     kIOMessageSystemHasPoweredOn = 0xe0000300,
     kIOMessageSystemWillPowerOn = 0xe0000320
 };
@@ -66,6 +64,7 @@ enum : natural_t
 #define kIOUSBDeviceClassName "IOUSBDevice"
 
 //==============================================================================
+/** The manager is never given back: it belongs to the machine in use and ends with it. */
 IOHIDManagerRef IOHIDManagerCreate (CFAllocatorRef allocator, IOOptionBits options);
 
 /** Devices matching any of the dictionaries are reported; until this is set, none are. */
@@ -83,6 +82,7 @@ CFTypeRef IOHIDDeviceGetProperty (IOHIDDeviceRef device, CFStringRef key);
 //==============================================================================
 kern_return_t IOMasterPort (mach_port_t bootstrapPort, mach_port_t* masterPort);
 CFMutableDictionaryRef IOServiceMatching (const char* name);
+/** Like a manager, the port belongs to the machine in use and ends with it. */
 IONotificationPortRef IONotificationPortCreate (mach_port_t masterPort);
 CFRunLoopSourceRef IONotificationPortGetRunLoopSource (IONotificationPortRef notifyPort);
 

@@ -59,10 +59,9 @@ IOHIDManagerRef Session::createHidManager()
 {
     auto* manager = new OpaqueIOHIDManager (machine);
 
-    // The session keeps its own reference: a manager is never closed, and it reports for as long
-    // as the machine is in use.
+    // A manager is never closed or given back, so the session owns it and lends it out.
     const std::lock_guard<std::mutex> guard (lock);
-    hidManagers.push_back (retainedOwner (manager));
+    hidManagers.emplace_back (manager);
     return manager;
 }
 
@@ -77,6 +76,15 @@ io_connect_t Session::registerForSystemPower (IOServiceInterestCallback callback
     const std::lock_guard<std::mutex> guard (lock);
     powerRegistrations.push_back ({ std::move (newPort), callback, refcon });
     return rootPowerConnection;
+}
+
+IONotificationPortRef Session::createNotificationPort()
+{
+    auto* port = new OpaqueIONotificationPort();
+
+    const std::lock_guard<std::mutex> guard (lock);
+    notificationPorts.emplace_back (port);
+    return port;
 }
 
 bool Session::isPowerConnection (io_connect_t connection) const

@@ -25,7 +25,10 @@ public:
 
     AudioNotifier& getAudioNotifier() { return audioNotifier; }
 
+    /** Objects a program never gives back belong to the session and end with it; the caller
+        gets them on loan. */
     IOHIDManagerRef createHidManager();
+    IONotificationPortRef createNotificationPort();
 
     io_connect_t registerForSystemPower (IOServiceInterestCallback callback, void* refcon, IONotificationPortRef& port);
     bool isPowerConnection (io_connect_t connection) const;
@@ -53,6 +56,7 @@ private:
 
     mutable std::mutex lock;
     std::vector<Owned<OpaqueIOHIDManager>> hidManagers;
+    std::vector<Owned<OpaqueIONotificationPort>> notificationPorts;
     std::vector<PowerRegistration> powerRegistrations;
     std::shared_ptr<std::atomic<bool>> live = std::make_shared<std::atomic<bool>> (true);
     bool observing = true;

@@ -20,7 +20,7 @@ protected:
     {
         constrainer.menuBarHeight = strip;
         constrainer.setFixedAspectRatio (aspect);
-        constrainer.setSizeLimits (374, (int)(374 / aspect), 748, (int)(748 / aspect));
+        constrainer.setSizeLimits (374, (int) (374 / aspect), 748, (int) (748 / aspect));
     }
 
     juce::Rectangle<int> constrain (juce::Rectangle<int> proposed, juce::Rectangle<int> previous, Drag drag)
@@ -50,7 +50,7 @@ TEST_F (BorderBoundsConstrainerTest, CornerDragsKeepTheContentAspectWithinTheWid
         SCOPED_TRACE (proposedWidth);
         EXPECT_GE (content.getWidth(), 374);
         EXPECT_LE (content.getWidth(), 748);
-        EXPECT_NEAR ((double)content.getWidth() / content.getHeight(), aspect, 0.01);
+        EXPECT_NEAR ((double) content.getWidth() / content.getHeight(), aspect, 0.01);
     }
 }
 
@@ -60,7 +60,7 @@ TEST_F (BorderBoundsConstrainerTest, DraggingTheRightEdgeGrowsTheWindowAboutItsC
     const auto result = constrain ({ 300, 200, 474, 292 + strip }, previous, { false, false, false, true });
 
     EXPECT_EQ (result.getWidth(), 474);
-    EXPECT_NEAR ((double)contentOf (result).getWidth() / contentOf (result).getHeight(), aspect, 0.01);
+    EXPECT_NEAR ((double) contentOf (result).getWidth() / contentOf (result).getHeight(), aspect, 0.01);
     EXPECT_LT (result.getX(), previous.getX()) << "the left edge moves left as well";
     EXPECT_NEAR (result.getCentreX(), previous.getCentreX(), 1);
     EXPECT_NEAR (result.getCentreY(), previous.getCentreY(), 1);

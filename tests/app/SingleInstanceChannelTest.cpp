@@ -17,7 +17,7 @@ class RawClient final
 public:
     RawClient()
     {
-        sockaddr_un address{};
+        sockaddr_un address {};
         address.sun_family = AF_UNIX;
         const auto path = SingleInstanceChannel::getSocketFile().getFullPathName().toStdString();
         std::copy (path.begin(), path.end(), address.sun_path);
@@ -40,7 +40,7 @@ std::string frame (const std::string& magic, juce::uint32 length, const std::str
     std::string bytes = magic;
 
     for (int i = 0; i < 4; ++i)
-        bytes.push_back ((char)((length >> (8 * i)) & 0xff));
+        bytes.push_back ((char) ((length >> (8 * i)) & 0xff));
 
     return bytes + body;
 }
@@ -85,7 +85,7 @@ TEST_F (SingleInstanceChannelTest, WithNoRunningPanelTheHandOverFailsAndALeftove
     // A socket file left by a panel that died must not keep the next one from listening.
     const auto socketPath = SingleInstanceChannel::getSocketFile().getFullPathName();
     const int stale = ::socket (AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strcpy (address.sun_path, socketPath.toRawUTF8());
     ASSERT_EQ (::bind (stale, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
@@ -104,7 +104,7 @@ TEST_F (SingleInstanceChannelTest, TheChannelIsPrivateToTheUser)
 
     struct stat folderInfo
     {
-    }, socketInfo{};
+    }, socketInfo {};
     const auto socketFile = SingleInstanceChannel::getSocketFile();
     ASSERT_EQ (::stat (socketFile.getParentDirectory().getFullPathName().toRawUTF8(), &folderInfo), 0);
     ASSERT_EQ (::stat (socketFile.getFullPathName().toRawUTF8(), &socketInfo), 0);
@@ -120,7 +120,7 @@ TEST_F (SingleInstanceChannelTest, MalformedOversizedAndHalfOpenMessagesAreIgnor
     const std::string badMessages[] = {
         "complete garbage that is not a frame",
         frame ("XXXX", 4, "/def"),
-        frame ("PLV1", (juce::uint32)SingleInstanceChannel::maxMessageBytes + 1, "/defaults"),
+        frame ("PLV1", (juce::uint32) SingleInstanceChannel::maxMessageBytes + 1, "/defaults"),
         frame ("PLV1", 100, "/de"),
         frame ("PLV1", 9, std::string ("/def\0ults", 9)),
         frame ("PLV1", 2, "\xc3\x28"),

@@ -10,6 +10,11 @@ namespace
 const auto litColour = juce::Colour (0xff20c020);
 const auto unlitColour = juce::Colour (0xff202020);
 
+std::string signedName (int value)
+{
+    return (value < 0 ? "Minus" : "") + std::to_string (std::abs (value));
+}
+
 juce::Image solidStrip (juce::Colour colour)
 {
     juce::Image strip (juce::Image::RGB, 18, 292, false);
@@ -66,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P (RawToLevel, LevelMappingTest,
                                              MappingCase{ 9, 60 }, MappingCase{ 31, 91 }, MappingCase{ 63, 109 },
                                              MappingCase{ 100, 121 }, MappingCase{ 123, 126 },
                                              MappingCase{ 124, 126 }, MappingCase{ 127, 126 },
-                                             MappingCase{ -1, 0 }, MappingCase{ -128, 0 }));
+                                             MappingCase{ -1, 0 }, MappingCase{ -128, 0 }),
+                          [] (const auto& info)
+                          { return "Raw" + signedName (info.param.raw); });
 
 struct TickCase
 {
@@ -160,7 +167,9 @@ TEST_P (LitRowsTest, TheLitStripCoversTheRowsFromTheLevelDown)
 // On a 292 px meter: level 126 lights rows 5 to 291, level 0 none.
 INSTANTIATE_TEST_SUITE_P (OnTheBaseSizedMeter, LitRowsTest,
                           ::testing::Values (LitRowsCase{ 126, 5 }, LitRowsCase{ 64, 146 }, LitRowsCase{ 1, 290 },
-                                             LitRowsCase{ 0, 292 }));
+                                             LitRowsCase{ 0, 292 }),
+                          [] (const auto& info)
+                          { return "Level" + std::to_string (info.param.level); });
 
 /** Stands in for the meter's cached image to count the repaints the meter asks for. */
 class RepaintCounter final : public juce::CachedComponentImage

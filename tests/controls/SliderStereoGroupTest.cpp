@@ -408,7 +408,9 @@ TEST_P (PlacementTest, AtHalfSizeEveryGroupGetsItsRoundedHalfRectangleWithHalves
 INSTANTIATE_TEST_SUITE_P (PanelGroups, PlacementTest,
                           ::testing::Values (PlacementCase{ 65, 32 }, PlacementCase{ 195, 98 },
                                              PlacementCase{ 325, 162 }, PlacementCase{ 455, 228 },
-                                             PlacementCase{ 633, 316 }));
+                                             PlacementCase{ 633, 316 }),
+                          [] (const auto& info)
+                          { return "BaseX" + std::to_string (info.param.baseX); });
 
 TEST_F (SliderStereoGroupTest, AtHalfSizeTheFadersAndKnobsGetEachSizeRoundedOnce)
 {

@@ -89,6 +89,7 @@ TEST_F (DeviceDetection, RemovingTheInterfaceClearsBothIdsAfterTheEvent)
 //==============================================================================
 struct ProductStringCase
 {
+    const char* description;
     const char* product;
     bool removalReported;
 };
@@ -117,10 +118,12 @@ TEST_P (RemovalByProductString, IsReportedOnlyWhenTheProductStringIsTheInterface
 }
 
 INSTANTIATE_TEST_SUITE_P (ProductStrings, RemovalByProductString,
-                          ::testing::Values (ProductStringCase{ "Pelvano", true },
-                                             ProductStringCase{ "PELVANO", true },
-                                             ProductStringCase{ "Pelvano Mk II", false },
-                                             ProductStringCase{ "Pelv", false }));
+                          ::testing::Values (ProductStringCase{ "Same", "Pelvano", true },
+                                             ProductStringCase{ "OtherLetterCase", "PELVANO", true },
+                                             ProductStringCase{ "Longer", "Pelvano Mk II", false },
+                                             ProductStringCase{ "LeadingPart", "Pelv", false }),
+                          [] (const auto& info)
+                          { return std::string (info.param.description); });
 
 //==============================================================================
 struct HidDeviceCase

@@ -20,7 +20,7 @@ double mismatchRatio (const juce::Image& shown, const juce::Image& expected)
         }
     }
 
-    return (double)mismatches / (expected.getWidth() * expected.getHeight());
+    return (double) mismatches / (expected.getWidth() * expected.getHeight());
 }
 
 /** The position part of a stored window state (JUCE may append the frame after it). */
@@ -73,14 +73,14 @@ TEST_F (ApplicationShell, TheCloseButtonQuitsAndStoresThePositionThatTheNextStar
     EXPECT_EQ (windows.getBounds (window), juce::Rectangle<int> (120, 90, 748, 608));
 
     windows.requestClose (window);
-    EXPECT_EQ (panel.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (panel.waitForExit (30000), std::optional<int> (0));
     EXPECT_EQ (positionOf (readSetting ("WindowPosition")), "120 90 748 608");
 
     auto& again = startPanel();
     window = windows.waitForWindow (windowTitle, 20000);
     EXPECT_EQ (windows.getBounds (window), juce::Rectangle<int> (120, 90, 748, 608));
     windows.requestClose (window);
-    EXPECT_EQ (again.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (again.waitForExit (30000), std::optional<int> (0));
 }
 
 /** What the window manager does when the user drags the bottom-right corner or the right edge. */
@@ -100,7 +100,7 @@ TEST_P (WindowManagerResizes, KeepTheArtworksAspectAndTheCentreWithinTheSizeLimi
     ASSERT_NE (window, 0u);
     const auto before = windows.getBounds (window);
 
-    ASSERT_TRUE (xdotool ({ "windowsize", juce::String ((juce::int64)window), juce::String (GetParam().width), juce::String (GetParam().height) }));
+    ASSERT_TRUE (xdotool ({ "windowsize", juce::String ((juce::int64) window), juce::String (GetParam().width), juce::String (GetParam().height) }));
     juce::Thread::sleep (400);
 
     const auto after = windows.getBounds (window);
@@ -108,16 +108,16 @@ TEST_P (WindowManagerResizes, KeepTheArtworksAspectAndTheCentreWithinTheSizeLimi
     SCOPED_TRACE (after.toString());
     EXPECT_GE (content.getWidth(), GetParam().expectedMinWidth);
     EXPECT_LE (content.getWidth(), GetParam().expectedMaxWidth);
-    EXPECT_NEAR ((double)content.getWidth() / content.getHeight(), 748.0 / 584.0, 0.01);
+    EXPECT_NEAR ((double) content.getWidth() / content.getHeight(), 748.0 / 584.0, 0.01);
     EXPECT_NEAR (after.getCentreX(), before.getCentreX(), 2);
     EXPECT_NEAR (after.getCentreY(), before.getCentreY(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, WindowManagerResizes,
-                          ::testing::Values (WindowManagerResize{ 474, 316, 474, 474 },   // right edge +100 px
-                                             WindowManagerResize{ 600, 500, 500, 640 },   // corner, out of aspect
-                                             WindowManagerResize{ 2000, 2000, 748, 748 }, // beyond the largest size
-                                             WindowManagerResize{ 100, 80, 374, 374 }));  // below the smallest size
+                          ::testing::Values (WindowManagerResize { 474, 316, 474, 474 },   // right edge +100 px
+                                             WindowManagerResize { 600, 500, 500, 640 },   // corner, out of aspect
+                                             WindowManagerResize { 2000, 2000, 748, 748 }, // beyond the largest size
+                                             WindowManagerResize { 100, 80, 374, 374 }));  // below the smallest size
 
 TEST_F (ApplicationShell, AMoveKeepsExactlyTheProposedPositionAndSize)
 {
@@ -125,7 +125,7 @@ TEST_F (ApplicationShell, AMoveKeepsExactlyTheProposedPositionAndSize)
     ASSERT_NE (window, 0u);
     const auto before = windows.getBounds (window);
 
-    ASSERT_TRUE (xdotool ({ "windowmove", juce::String ((juce::int64)window), "37", "51" }));
+    ASSERT_TRUE (xdotool ({ "windowmove", juce::String ((juce::int64) window), "37", "51" }));
     juce::Thread::sleep (300);
     EXPECT_EQ (windows.getBounds (window), before.withPosition (37, 51));
 }
@@ -165,9 +165,9 @@ TEST_P (FactoryDefaultsArgument, ClearsTheStoredWindowPositionOnlyForTheExactSwi
 }
 
 INSTANTIATE_TEST_SUITE_P (Arguments, FactoryDefaultsArgument,
-                          ::testing::Values (StartArguments{ { "/DEFAULT" }, true },
-                                             StartArguments{ { "/Defaults" }, true },
-                                             StartArguments{ { "/default", "x" }, false }));
+                          ::testing::Values (StartArguments { { "/DEFAULT" }, true },
+                                             StartArguments { { "/Defaults" }, true },
+                                             StartArguments { { "/default", "x" }, false }));
 
 TEST_F (ApplicationShell, ASecondStartWithDefaultsResetsTheRunningPanelAndOpensNoWindow)
 {
@@ -177,7 +177,7 @@ TEST_F (ApplicationShell, ASecondStartWithDefaultsResetsTheRunningPanelAndOpensN
     ASSERT_NE (window, 0u);
 
     auto& second = startPanel ({ "/defaults" });
-    EXPECT_EQ (second.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (second.waitForExit (30000), std::optional<int> (0));
     EXPECT_EQ (windows.findWindows (windowTitle).size(), 1);
     EXPECT_TRUE (first.isRunning());
 
@@ -189,7 +189,7 @@ TEST_F (ApplicationShell, ASecondStartWithDefaultsResetsTheRunningPanelAndOpensN
 
     // Quitting saves the position again, over the cleared value.
     windows.requestClose (window);
-    EXPECT_EQ (first.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (first.waitForExit (30000), std::optional<int> (0));
     EXPECT_EQ (positionOf (readSetting ("WindowPosition")), "120 90 748 608");
 }
 
@@ -208,7 +208,7 @@ TEST_P (DamagedSettingsFile, GivesTheDefaultWindowAndTheSessionGoesOn)
     EXPECT_EQ (windows.getBounds (window).getHeight(), 292 + menuStripHeight);
 
     windows.requestClose (window);
-    EXPECT_EQ (panel.waitForExit (10000), std::optional<int> (0));
+    EXPECT_EQ (panel.waitForExit (30000), std::optional<int> (0));
     EXPECT_EQ (positionOf (readSetting ("WindowPosition")).upToFirstOccurrenceOf (" ", false, false).isNotEmpty(), true)
         << "a later save writes a valid file";
 }

@@ -30,7 +30,7 @@ class PanelFrameTest : public ::testing::Test
 {
 protected:
     ScopedSettingsFolder folder;
-    MainComponent panel{ 748, 584, "Pelvano v2.0.0.0" };
+    MainComponent panel { 748, 584, "Pelvano v2.0.0.0" };
 };
 
 TEST_F (PanelFrameTest, AfterConstructionThePanelIsBaseSizeBelowItsStripAndShowsTheUnlitArtwork)
@@ -56,7 +56,7 @@ TEST_F (PanelFrameTest, AtHalfSizeTheBackgroundIsTheHalfSizeRescaleOfTheEmbedded
     EXPECT_EQ (panel.backgroundImage.getBounds(), expected.getBounds());
     EXPECT_TRUE (imagesEqual (panel.backgroundImage, expected, true));
 
-    MainComponent second{ 748, 584, "Pelvano v2.0.0.0" };
+    MainComponent second { 748, 584, "Pelvano v2.0.0.0" };
     second.setSize (374, 292 + second.menuBarHeight);
     EXPECT_TRUE (imagesEqual (panel.backgroundImage, second.backgroundImage)) << "the rescale is the same every time";
 

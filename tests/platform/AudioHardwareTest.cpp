@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -38,17 +39,24 @@ protected:
 
     Float32 volumeOf (UInt32 channel) { return machine->findAudioDevice (pelvano)->outputVolumesDb[channel - 1]; }
 
-    /** Makes one change of channel 8 and waits for it: every earlier report has come by then. */
+    /** Makes one change of channel 8 and waits for its report: every earlier report has come
+        by then, as the layer delivers in order. Returns the calls before it. */
     std::vector<ListenerRecorder::Call> callsBeforeAFlush()
     {
-        const auto before = recorder.countCalls();
+        const AudioObjectPropertyAddress flushed{ kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 8 };
+        const auto isFlush = [&] (const ListenerRecorder::Call& call)
+        { return std::find (call.addresses.begin(), call.addresses.end(), flushed) != call.addresses.end(); };
+
         machine->setOutputVolumeDb (pelvano, 8, volumeOf (8) - 1.0f);
+        std::vector<ListenerRecorder::Call> calls;
+
         EXPECT_TRUE (pumpUntil ([&]
-                                { return recorder.countCalls() > before; },
+                                {
+                                    calls = recorder.getCalls();
+                                    return std::any_of (calls.begin(), calls.end(), isFlush); },
                                 livenessTimeoutMs));
 
-        auto calls = recorder.getCalls();
-        calls.pop_back();
+        calls.erase (std::find_if (calls.begin(), calls.end(), isFlush), calls.end());
         return calls;
     }
 

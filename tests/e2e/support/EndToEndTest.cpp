@@ -93,7 +93,7 @@ bool EndToEndTest::waitForSetting (const juce::String& key,
                                    const std::function<bool (const std::optional<juce::String>&)>& condition,
                                    int timeoutMs) const
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
     while (!condition (readSetting (key)))
     {
@@ -108,7 +108,7 @@ bool EndToEndTest::waitForSetting (const juce::String& key,
 
 bool EndToEndTest::xdotool (const juce::StringArray& arguments) const
 {
-    juce::StringArray command{ "env", "DISPLAY=" + server.getDisplayName(), "xdotool" };
+    juce::StringArray command { "env", "DISPLAY=" + server.getDisplayName(), "xdotool" };
     command.addArray (arguments);
 
     juce::ChildProcess process;

@@ -43,7 +43,7 @@ protected:
     bool drag (juce::Point<int> from, juce::Point<int> to) const;
 
     XServer server;
-    WindowProbe windows{ server.getConnection() };
+    WindowProbe windows { server.getConnection() };
 
 private:
     PanelProcess::Environment makeEnvironment() const;

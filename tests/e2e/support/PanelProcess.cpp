@@ -1,6 +1,7 @@
 #include "PanelProcess.h"
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,7 +9,7 @@
 
 PanelProcess::PanelProcess (const juce::StringArray& arguments, const Environment& environment)
 {
-    std::vector<std::string> argumentStrings{ getBinaryPath().toStdString() };
+    std::vector<std::string> argumentStrings { getBinaryPath().toStdString() };
 
     for (const auto& argument : arguments)
         argumentStrings.push_back (argument.toStdString());
@@ -33,6 +34,7 @@ PanelProcess::PanelProcess (const juce::StringArray& arguments, const Environmen
 
     if (pid == 0)
     {
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
         ::execve (argv[0], argv.data(), envp.data());
         ::_exit (127);
     }
@@ -65,7 +67,7 @@ bool PanelProcess::isRunning()
 
 std::optional<int> PanelProcess::waitForExit (int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
     while (isRunning() && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (10);

@@ -32,7 +32,7 @@ juce::Array<XWindowId> WindowProbe::findWindows (const juce::String& title) cons
 
 XWindowId WindowProbe::waitForWindow (const juce::String& title, int timeoutMs) const
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
     do
     {
@@ -45,6 +45,21 @@ XWindowId WindowProbe::waitForWindow (const juce::String& title, int timeoutMs) 
     } while (juce::Time::getMillisecondCounter() < deadline);
 
     return 0;
+}
+
+bool WindowProbe::waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        juce::Thread::sleep (20);
+    }
+
+    return true;
 }
 
 bool WindowProbe::waitUntilSettled (XWindowId window) const
@@ -68,7 +83,7 @@ bool WindowProbe::waitUntilSettled (XWindowId window) const
 
 juce::Rectangle<int> WindowProbe::getBounds (XWindowId window) const
 {
-    XWindowAttributes attributes{};
+    XWindowAttributes attributes {};
 
     if (XGetWindowAttributes (connection, window, &attributes) == 0)
         return {};
@@ -81,12 +96,12 @@ juce::Rectangle<int> WindowProbe::getBounds (XWindowId window) const
 
 void WindowProbe::requestClose (XWindowId window) const
 {
-    XEvent event{};
+    XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom (connection, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = (long)XInternAtom (connection, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[0] = (long) XInternAtom (connection, "WM_DELETE_WINDOW", False);
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent (connection, window, False, NoEventMask, &event);
     XFlush (connection);
@@ -95,7 +110,7 @@ void WindowProbe::requestClose (XWindowId window) const
 juce::Image WindowProbe::capture (juce::Rectangle<int> area) const
 {
     auto* shot = XGetImage (connection, DefaultRootWindow (connection), area.getX(), area.getY(),
-                            (unsigned int)area.getWidth(), (unsigned int)area.getHeight(), AllPlanes, ZPixmap);
+                            (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
 
     if (shot == nullptr)
         return {};
@@ -119,19 +134,19 @@ juce::Image WindowProbe::capture (juce::Rectangle<int> area) const
 juce::String WindowProbe::getTitle (XWindowId window) const
 {
     // JUCE stores the title as UTF8_STRING, which XFetchName does not return.
-    XTextProperty property{};
+    XTextProperty property {};
 
     if (XGetWMName (connection, window, &property) == 0 || property.value == nullptr)
         return {};
 
-    const auto title = juce::String::fromUTF8 (reinterpret_cast<const char*> (property.value), (int)property.nitems);
+    const auto title = juce::String::fromUTF8 (reinterpret_cast<const char*> (property.value), (int) property.nitems);
     XFree (property.value);
     return title;
 }
 
 bool WindowProbe::isViewable (XWindowId window) const
 {
-    XWindowAttributes attributes{};
+    XWindowAttributes attributes {};
     return XGetWindowAttributes (connection, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 

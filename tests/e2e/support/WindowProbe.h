@@ -14,6 +14,9 @@ public:
     /** Waits until exactly one mapped window with this title exists; 0 if none appeared. */
     XWindowId waitForWindow (const juce::String& title, int timeoutMs) const;
 
+    /** Polls until the condition holds; false if it never did within the time. */
+    static bool waitFor (const std::function<bool()>& condition, int timeoutMs);
+
     /** The window's client area in screen coordinates. */
     juce::Rectangle<int> getBounds (XWindowId window) const;
 

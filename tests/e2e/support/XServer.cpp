@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,11 +20,11 @@ int ignoreXErrors (Display*, XErrorEvent*)
 juce::String readLineWithin (int fd, int timeoutMs)
 {
     juce::String line;
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
     while (juce::Time::getMillisecondCounter() < deadline)
     {
-        pollfd request{ fd, POLLIN, 0 };
+        pollfd request { fd, POLLIN, 0 };
 
         if (::poll (&request, 1, 50) <= 0)
             continue;
@@ -51,10 +52,12 @@ XServer::XServer()
 
     if (serverPid == 0)
     {
+        // The server must not outlive a test process that was killed on a timeout.
+        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
         ::close (pipeEnds[0]);
         const auto fd = std::to_string (pipeEnds[1]);
         ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
-                  "-nolisten", "tcp", "-noreset", (char*)nullptr);
+                  "-nolisten", "tcp", "-noreset", (char*) nullptr);
         ::_exit (127);
     }
 
