@@ -14,7 +14,6 @@ int livePanels = 0;
 MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juce::String& title) :
     menuBar (std::make_unique<juce::MenuBarComponent> (this))
 {
-    juce::ignoreUnused (title);
     appProperties.setStorageParameters (createSettingsOptions());
 
     if (applicationCommandManager == nullptr)
@@ -34,6 +33,9 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
     backgroundImage = rescaleBackground (getUnlitBackground(), baseWidthToUse, baseHeightToUse);
     const auto litImage = rescaleBackground (getLitBackground(), baseWidthToUse, baseHeightToUse);
     const auto stripOffset = menuBarHeight;
+
+    aboutContent = std::make_unique<AboutWindow> (title);
+    aboutWindow = createAboutDialog (*aboutContent);
 
     baseWidth = backgroundImage.getWidth();
     baseHeight = backgroundImage.getHeight();
@@ -57,6 +59,10 @@ MainComponent::~MainComponent()
     menuBar->setLookAndFeel (nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     menuBar = nullptr;
+
+    // The content goes first, so that its window finds nothing left to delete.
+    aboutContent = nullptr;
+    aboutWindow = nullptr;
 
     // The menu model stops watching before the manager goes, or its own destructor would reach a
     // deleted manager.

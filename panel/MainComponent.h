@@ -6,6 +6,8 @@
 #include "controls/SliderLookAndFeel.h"
 #include "controls/SliderStereoGroup.h"
 #include "device/DeviceDescriptor.h"
+#include "dialogs/AboutWindow.h"
+#include "panel/MenuRebuilder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -65,6 +67,9 @@ public:
     double baseWidth = 0.0;
     double baseHeight = 0.0;
 
+    std::unique_ptr<juce::DialogWindow> aboutWindow;
+    std::unique_ptr<AboutWindow> aboutContent;
+
     bool ownWritePending = false;
     double lastMasterLeft = -63.5;
     double lastMasterRight = -63.5;
@@ -119,6 +124,9 @@ public:
     std::unique_ptr<LevelMeter2> levelMeter7 = std::make_unique<LevelMeter2>();
     std::unique_ptr<LevelMeter2> levelMeter8 = std::make_unique<LevelMeter2>();
 
+    // Rebuilds every menu at each change: the Config menu refreshes the sample-rate read-out.
+    MenuRebuilder menuRebuilder { *this };
+
     // Views only: every element is owned by its member above.
     juce::Array<juce::Label*> dbLabels;
     juce::Array<SliderStereoGroup*> sliderGroups;
@@ -147,6 +155,15 @@ private:
     juce::Array<juce::Component*> getControlsInLayoutOrder() const;
     juce::Array<juce::Label*> getChannelLabels() const;
     juce::Array<LevelMeter2*> getMetersInChannelOrder() const;
+
+    //==============================================================================
+    juce::PopupMenu createFileMenu() const;
+    juce::PopupMenu createConfigMenu();
+    juce::PopupMenu createHelpMenu() const;
+    double determineCurrentRate();
+    void selectSampleRate (double rate);
+    void toggleAlwaysOnTop();
+    static void quitApplication();
 
     //==============================================================================
     void handleMuteClick (juce::Button& button);

@@ -1,0 +1,208 @@
+#include "PanelTest.h"
+
+#include "device/AudioBinding.h"
+#include "platform/DefaultMachine.h"
+
+namespace
+{
+std::optional<juce::PopupMenu::Item> findItem (const juce::PopupMenu& menu, int id)
+{
+    for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
+        if (items.getItem().itemID == id)
+            return items.getItem();
+
+    return std::nullopt;
+}
+
+juce::Array<int> tickedItems (const juce::PopupMenu& menu)
+{
+    juce::Array<int> ticked;
+
+    for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
+        if (items.getItem().isTicked)
+            ticked.add (items.getItem().itemID);
+
+    return ticked;
+}
+
+class PanelMenu : public PanelTest
+{
+protected:
+    juce::PopupMenu menu (int index) { return panel->getMenuForIndex (index, panel->getMenuBarNames()[index]); }
+    juce::String readOut() const { return panel->sampleRateLabel->getText(); }
+
+    /** The interface as two audio objects, one per direction, each at its own rate. */
+    std::pair<platform::ObjectId, platform::ObjectId> splitSides (double inputRate, double outputRate)
+    {
+        machine->removeAudioDevice (pelvanoAudio);
+
+        auto input = platform::pelvanoAudioDevice();
+        input.uid += ":in";
+        input.outputStreams.clear();
+        input.nominalRate = inputRate;
+
+        auto output = platform::pelvanoAudioDevice();
+        output.uid += ":out";
+        output.inputStreams.clear();
+        output.nominalRate = outputRate;
+
+        const auto in = machine->addAudioDevice (input);
+        pelvanoAudio = machine->addAudioDevice (output);
+        return { in, pelvanoAudio };
+    }
+
+    double rateOf (platform::ObjectId object) { return machine->findAudioDevice (object)->nominalRate; }
+};
+
+TEST_F (PanelMenu, TheMenusHoldEveryItemWithItsExactText)
+{
+    startPanel();
+    EXPECT_EQ (panel->getMenuBarNames(), juce::StringArray ({ "File", "Config", "Help" }));
+
+    const struct
+    {
+        int menu, id;
+        const char* text;
+    } items[] = {
+        { 0, 8192, "Always on top" }, { 0, 8193, "macOS Audio Settings" }, { 0, 8194, "Exit" },
+        { 1, 8195, "Factory Defaults" }, { 1, 8448, "44100  Hz" }, { 1, 8449, "48000  Hz" },
+        { 1, 8450, "88200  Hz" }, { 1, 8451, "96000  Hz" }, { 1, 8452, "176400 Hz" },
+        { 1, 8453, "192000 Hz" }, { 2, 8199, "About" },
+    };
+
+    for (const auto& item : items)
+    {
+        const auto found = findItem (menu (item.menu), item.id);
+        ASSERT_TRUE (found.has_value()) << item.id;
+        EXPECT_EQ (found->text, item.text);
+        EXPECT_TRUE (found->isEnabled);
+    }
+}
+
+TEST_F (PanelMenu, BuildingConfigBringsTheInputSideToTheOutputRateAndTicksIt)
+{
+    const auto [input, output] = splitSides (44100.0, 48000.0);
+    startPanel();
+
+    EXPECT_EQ (rateOf (input), 48000.0);
+    EXPECT_EQ (rateOf (output), 48000.0);
+    EXPECT_EQ (tickedItems (menu (1)), juce::Array<int> (8449));
+    EXPECT_EQ (readOut(), "Sample Rate: 48000 Hz");
+}
+
+TEST_F (PanelMenu, WhenTheSidesCannotBeAlignedNothingIsTickedAndTheReadOutShowsNoRate)
+{
+    const auto [input, output] = splitSides (44100.0, 48000.0);
+    machine->setAcceptedRates (input, { 44100.0 });
+    startPanel();
+
+    EXPECT_EQ (rateOf (input), 44100.0);
+    EXPECT_TRUE (tickedItems (menu (1)).isEmpty());
+    EXPECT_EQ (readOut(), "Sample Rate: ");
+}
+
+TEST_F (PanelMenu, ARateTheMenuDoesNotOfferTicksNothingButIsShown)
+{
+    EXPECT_EQ (machine->setNominalRate (pelvanoAudio, 32000.0), 0);
+    startPanel();
+
+    EXPECT_TRUE (tickedItems (menu (1)).isEmpty());
+    EXPECT_EQ (readOut(), "Sample Rate: 32000 Hz");
+}
+
+TEST_F (PanelMenu, ARefusedRateShowsNoRateAtOnceAndTheDevicesRateAfterTheRebuild)
+{
+    machine->setAcceptedRates (pelvanoAudio, { 44100.0, 48000.0 });
+    startPanel();
+
+    panel->menuItemSelected (8453, 1);
+    EXPECT_EQ (readOut(), "Sample Rate: ");
+
+    settle();
+    EXPECT_EQ (readOut(), "Sample Rate: 48000 Hz");
+    EXPECT_EQ (tickedItems (menu (1)), juce::Array<int> (8449));
+    EXPECT_EQ (rateOf (pelvanoAudio), 48000.0);
+}
+
+TEST_F (PanelMenu, SelectingARateSetsTheInterfaceAndTheReadOut)
+{
+    startPanel();
+
+    panel->menuItemSelected (8451, 1);
+    EXPECT_EQ (readOut(), "Sample Rate: 96000 Hz");
+    settle();
+    EXPECT_EQ (rateOf (pelvanoAudio), 96000.0);
+    EXPECT_EQ (tickedItems (menu (1)), juce::Array<int> (8451));
+}
+
+TEST_F (PanelMenu, ARateChangedByAnotherProgramReachesTheReadOutWithoutOpeningAMenu)
+{
+    startPanel();
+
+    EXPECT_EQ (machine->setNominalRate (pelvanoAudio, 88200.0), 0);
+    EXPECT_TRUE (pumpUntil ([this] { return readOut() == "Sample Rate: 88200 Hz"; }, 10000)) << readOut();
+}
+
+TEST_F (PanelMenu, AlwaysOnTopTwiceRestoresTheWindowAndTheTickFollows)
+{
+    startPanel();
+    EXPECT_FALSE (findItem (menu (0), 8192)->isTicked) << "a panel without a window is never on top";
+    panel->menuItemSelected (8192, 0);
+
+    juce::DocumentWindow window ("host", juce::Colours::black, 0);
+    window.setContentNonOwned (panel.get(), true);
+    window.addToDesktop();
+    const auto before = window.isAlwaysOnTop();
+
+    panel->menuItemSelected (8192, 0);
+    EXPECT_NE (window.isAlwaysOnTop(), before);
+    EXPECT_EQ (findItem (menu (0), 8192)->isTicked, window.isAlwaysOnTop());
+
+    panel->menuItemSelected (8192, 0);
+    EXPECT_EQ (window.isAlwaysOnTop(), before);
+    EXPECT_EQ (findItem (menu (0), 8192)->isTicked, before);
+
+    window.clearContentComponent();
+}
+
+TEST_F (PanelMenu, FactoryDefaultsFromTheMenuResetTheFaders)
+{
+    startPanel();
+    moveFader (panel->ch34->rightSlider, -20.0);
+
+    panel->menuItemSelected (8195, 1);
+    settle();
+    EXPECT_EQ (panel->ch34->rightSlider.getValue(), 0.0);
+    EXPECT_EQ (deviceVolume (4), 0.0f);
+}
+
+TEST_F (PanelMenu, AboutOpensAtThePanelsLeftEdgeFiftyPixelsBelowItsTopAndClosesWithItsButton)
+{
+    startPanel();
+
+    juce::DocumentWindow window ("host", juce::Colours::black, juce::DocumentWindow::closeButton);
+    window.setContentNonOwned (panel.get(), true);
+    window.setTopLeftPosition (140, 90);
+    window.setVisible (true);
+
+    juce::Point<int> shownAt;
+    bool wasShowing = false;
+
+    // Looks at the open window from inside its modal loop, then presses its close button.
+    juce::Timer::callAfterDelay (300, [&]
+    {
+        wasShowing = panel->aboutWindow->isShowing();
+        shownAt = panel->aboutWindow->getScreenPosition();
+        panel->aboutContent->closeButton->triggerClick();
+    });
+
+    panel->menuItemSelected (8199, 2);
+
+    EXPECT_TRUE (wasShowing);
+    EXPECT_EQ (shownAt, panel->getScreenPosition().translated (0, 50));
+    EXPECT_FALSE (panel->aboutWindow->isVisible()) << "hidden, not deleted";
+    EXPECT_EQ (panel->aboutWindow->getContentComponent(), panel->aboutContent.get());
+
+    window.clearContentComponent();
+}
+} // namespace
