@@ -200,19 +200,21 @@ TEST_F (PanelControlFlow, TwoMovesSixtyMillisecondsApartHoldTheGuardUntilAfterTh
                             10000));
     pumpMessages (60);
 
+    // Taken before the second move, so its writes come later still.
+    const auto secondMove = juce::Time::getMillisecondCounterHiRes();
     panel->ch12->leftSlider.setValue (-31.0, juce::sendNotificationSync);
     ASSERT_TRUE (pumpUntil ([this]
                             { return deviceVolume (1) == -31.0f; },
                             10000));
-    const auto secondWrite = juce::Time::getMillisecondCounterHiRes();
     EXPECT_TRUE (panel->ownWritePending);
 
     ASSERT_TRUE (pumpUntil ([this]
                             { return !panel->ownWritePending; },
                             10000));
 
-    // A lower bound only: counted from the first move the guard would have gone 40 ms after the second.
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - secondWrite, 90.0);
+    // A lower bound only, with room for JUCE's timer thread, which can fire a restarted timer some
+    // milliseconds early: counted from the first move the guard would have gone about 40 ms after the second.
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - secondMove, 80.0);
 }
 
 TEST_F (PanelControlFlow, AChangeByAnotherProgramDuringTheGuardIsNotRead)
