@@ -1,0 +1,147 @@
+#include "controls/QuorLabel.h"
+#include "panel/PanelBackgrounds.h"
+#include "support/EndToEndTest.h"
+
+namespace
+{
+/** The panel at full size at a known place, driven through its menu strip as a user does. */
+class Menus : public EndToEndTest
+{
+protected:
+    static constexpr int windowX = 120, windowY = 90;
+
+    PanelProcess& startAtFullSize()
+    {
+        juce::StringPairArray values;
+        values.set ("WindowPosition", juce::String (windowX) + " " + juce::String (windowY) + " 748 608");
+        writeSettings (values);
+
+        auto& process = startPanel();
+        window = windows.waitForWindow (windowTitle, 20000);
+        juce::Thread::sleep (1000); // the interface arrives once the message loop runs
+        return process;
+    }
+
+    /** Opens a top-level menu by clicking its name, then walks it with the keyboard. */
+    bool choose (int menuIndex, const juce::StringArray& keys) const
+    {
+        if (! xdotool ({ "mousemove", juce::String (windowX + menuNameCentre (menuIndex)), juce::String (windowY + menuStripHeight / 2), "click", "1" }))
+            return false;
+
+        juce::Thread::sleep (400);
+
+        for (const auto& key : keys)
+        {
+            if (! xdotool ({ "key", key }))
+                return false;
+
+            juce::Thread::sleep (150);
+        }
+
+        return true;
+    }
+
+    /** Where a menu name sits in the strip: each item is its text's width plus 20. */
+    static int menuNameCentre (int index)
+    {
+        const juce::StringArray names { "File", "Config", "Help" };
+        const juce::Font font (menuStripHeight * 0.7f);
+        int x = 0;
+
+        for (int i = 0; i < index; ++i)
+            x += (int) std::ceil (font.getStringWidthFloat (names[i])) + 20;
+
+        return x + ((int) std::ceil (font.getStringWidthFloat (names[index])) + 20) / 2;
+    }
+
+    /** The sample-rate read-out as the panel draws it over its artwork, at full size. */
+    static juce::Image expectedReadOut (const juce::String& text)
+    {
+        const juce::Rectangle<int> bounds (150, 511, 221, 38);
+        auto image = getUnlitBackground().getClippedImage (bounds).createCopy();
+
+        QuorSamplerateLabelLookAndFeel look;
+        juce::Label label ("currentSampleRate", text);
+        label.setLookAndFeel (&look);
+        label.setSize (bounds.getWidth(), bounds.getHeight());
+
+        juce::Graphics g (image);
+        label.paintEntireComponent (g, false);
+        label.setLookAndFeel (nullptr);
+        return image;
+    }
+
+    juce::Image shownReadOut() const
+    {
+        return windows.capture ({ windowX + 150, windowY + menuStripHeight + 511, 221, 38 });
+    }
+
+    static int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y).getPixelARGB().getNativeARGB() != b.getPixelAt (x, y).getPixelARGB().getNativeARGB())
+                    ++count;
+
+        return count;
+    }
+
+    XWindowId window = 0;
+};
+
+TEST_F (Menus, ChoosingASampleRateInTheConfigMenuShowsItInTheReadOut)
+{
+    startAtFullSize();
+    ASSERT_NE (window, 0u);
+
+    const auto at48k = expectedReadOut ("Sample Rate: 48000 Hz");
+    const auto at96k = expectedReadOut ("Sample Rate: 96000 Hz");
+    ASSERT_GT (differingPixels (at48k, at96k), 20) << "the two read-outs can be told apart";
+    EXPECT_TRUE (windows.waitFor ([&] { return differingPixels (shownReadOut(), at48k) < 10; }, 10000))
+        << "the interface starts at 48000 Hz";
+
+    // Config: Factory Defaults, Sample rate ▸ 44100, 48000, 88200, 96000.
+    ASSERT_TRUE (choose (1, { "Down", "Down", "Right", "Down", "Down", "Down", "Return" }));
+
+    EXPECT_TRUE (windows.waitFor ([&] { return differingPixels (shownReadOut(), at96k) < 10; }, 5000));
+    saveScreenshot (windows.capture (windows.getBounds (window)), "sample-rate-96000");
+}
+
+TEST_F (Menus, HelpAboutOpensTheAboutWindowBelowThePanelsTopAndItsCloseButtonClosesIt)
+{
+    startAtFullSize();
+    ASSERT_NE (window, 0u);
+
+    ASSERT_TRUE (choose (2, { "Down", "Return" }));
+    const auto about = windows.waitForWindow ("About Pelvano", 10000);
+    ASSERT_NE (about, 0u);
+
+    const auto bounds = windows.getBounds (about);
+    EXPECT_EQ (bounds, juce::Rectangle<int> (windowX, windowY + 50, 531, 212));
+
+    // With no window manager nothing raises a newly shown window; do what one would.
+    ASSERT_TRUE (xdotool ({ "windowraise", juce::String ((juce::int64) about) }));
+    juce::Thread::sleep (300);
+    saveScreenshot (windows.capture (bounds), "about");
+
+    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (bounds.getX() + 116 + 24), juce::String (bounds.getY() + 171 + 8), "click", "1" }));
+    EXPECT_TRUE (windows.waitFor ([&] { return windows.findWindows ("About Pelvano").isEmpty(); }, 5000))
+        << "the CLOSE button hides the window";
+}
+
+TEST_F (Menus, FileExitSavesAndQuitsWithExitCodeZero)
+{
+    auto& panel = startAtFullSize();
+    ASSERT_NE (window, 0u);
+    getSettingsFile().deleteFile();
+
+    // File: Always on top, macOS Audio Settings, Exit.
+    ASSERT_TRUE (choose (0, { "Down", "Down", "Down", "Return" }));
+
+    EXPECT_EQ (panel.waitForExit (30000), std::optional<int> (0));
+    EXPECT_TRUE (readSetting ("WindowPosition").value_or ("").startsWith ("120 90 748 608"));
+    EXPECT_EQ (readSetting ("link12"), juce::String ("true")) << "the panel state is stored on the way out";
+}
+} // namespace
