@@ -81,7 +81,7 @@ void PelvanoApplication::applyCommandLine (const juce::String& commandLine)
 {
     auto* panel = getPanel();
 
-    if (panel == nullptr || !isFactoryDefaultsArgument (commandLine))
+    if (panel == nullptr || ! isFactoryDefaultsArgument (commandLine))
         return;
 
     panel->setFactoryDefaults();

@@ -83,12 +83,12 @@ ScopedFd connectTo (const juce::File& socketFile)
 {
     sockaddr_un address;
 
-    if (!makeAddress (socketFile, address))
+    if (! makeAddress (socketFile, address))
         return ScopedFd();
 
     ScopedFd fd (::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
 
-    if (!fd.isValid() || ::connect (fd.get(), reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
+    if (! fd.isValid() || ::connect (fd.get(), reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
         return ScopedFd();
 
     return fd;
@@ -152,7 +152,7 @@ std::optional<juce::String> readCommandLine (int fd)
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) readDeadlineMs;
     char header[headerBytes];
 
-    if (!readAll (fd, header, sizeof (header), deadline) || std::memcmp (header, frameMagic, sizeof (frameMagic)) != 0)
+    if (! readAll (fd, header, sizeof (header), deadline) || std::memcmp (header, frameMagic, sizeof (frameMagic)) != 0)
         return std::nullopt;
 
     const auto length = juce::ByteOrder::littleEndianInt (header + sizeof (frameMagic));
@@ -162,7 +162,7 @@ std::optional<juce::String> readCommandLine (int fd)
 
     std::string text (length, '\0');
 
-    if (!readAll (fd, text.data(), length, deadline) || !juce::CharPointer_UTF8::isValidString (text.data(), (int) length) || text.find ('\0') != std::string::npos)
+    if (! readAll (fd, text.data(), length, deadline) || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) length) || text.find ('\0') != std::string::npos)
         return std::nullopt;
 
     return juce::String::fromUTF8 (text.data(), (int) length);
@@ -212,7 +212,7 @@ public:
 private:
     void run() override
     {
-        while (!threadShouldExit())
+        while (! threadShouldExit())
         {
             pollfd requests[] = { { socket.get(), POLLIN, 0 }, { wakeRead.get(), POLLIN, 0 } };
 
@@ -228,7 +228,7 @@ private:
 
     void deliver (std::optional<juce::String> commandLine)
     {
-        if (!commandLine.has_value())
+        if (! commandLine.has_value())
             return;
 
         juce::MessageManager::callAsync ([call = receiver, text = *commandLine]
@@ -275,7 +275,7 @@ bool SingleInstanceChannel::handOver (const juce::String& commandLine) const
 {
     const auto connection = connectTo (getSocketFile());
 
-    if (!connection.isValid() || !peerIsSameUser (connection.get()))
+    if (! connection.isValid() || ! peerIsSameUser (connection.get()))
         return false;
 
     const auto text = commandLine.toStdString();
@@ -300,16 +300,16 @@ bool SingleInstanceChannel::startListening (Receiver receiver)
     const auto socketFile = getSocketFile();
     sockaddr_un address;
 
-    if (!makePrivateFolder (socketFile.getParentDirectory()) || !makeAddress (socketFile, address))
+    if (! makePrivateFolder (socketFile.getParentDirectory()) || ! makeAddress (socketFile, address))
         return false;
 
     // A socket file nobody answers on is left over from a panel that did not end cleanly.
-    if (!connectTo (socketFile).isValid())
+    if (! connectTo (socketFile).isValid())
         ::unlink (address.sun_path);
 
     ScopedFd fd (::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
 
-    if (!fd.isValid() || ::bind (fd.get(), reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ::chmod (address.sun_path, 0600) != 0 || ::listen (fd.get(), 8) != 0)
+    if (! fd.isValid() || ::bind (fd.get(), reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ::chmod (address.sun_path, 0600) != 0 || ::listen (fd.get(), 8) != 0)
         return false;
 
     listener = std::make_unique<Listener> (std::move (fd), socketFile, std::move (receiver));

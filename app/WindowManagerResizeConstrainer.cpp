@@ -18,7 +18,7 @@ void WindowManagerResizeConstrainer::componentMovedOrResized (juce::Component&, 
 {
     auto bounds = window.getBounds();
 
-    if (correcting || !wasResized || bounds == lastBounds)
+    if (correcting || ! wasResized || bounds == lastBounds)
     {
         lastBounds = bounds;
         return;

@@ -2,7 +2,7 @@
 
 juce::Image rescaleCleanly (const juce::Image& source, int width, int height)
 {
-    if (!source.isValid() || width <= 0 || height <= 0)
+    if (! source.isValid() || width <= 0 || height <= 0)
         return {};
 
     if (source.getWidth() == width && source.getHeight() == height)

@@ -14,8 +14,8 @@ constexpr int noLevel = -1;
 
 int levelOfRaw (juce::int8 raw)
 {
-    const auto n = juce::jmin ((int)raw, loudestRaw) + 1;
-    return n <= 0 ? noLevel : (int)(std::log ((float)n) * levelPerLogUnit);
+    const auto n = juce::jmin ((int) raw, loudestRaw) + 1;
+    return n <= 0 ? noLevel : (int) (std::log ((float) n) * levelPerLogUnit);
 }
 
 int fallenLevel (int level)
@@ -35,7 +35,7 @@ void LevelMeter2::paint (juce::Graphics& g)
     const auto height = litImage.getHeight();
     litTop = height - (level * height) / levelSteps;
 
-    if (unlitImage.isValid() && !g.isClipEmpty())
+    if (unlitImage.isValid() && ! g.isClipEmpty())
         g.drawImageAt (unlitImage, 0, 0);
 
     const juce::Rectangle<int> litArea (0, litTop, litImage.getWidth(), height - litTop);

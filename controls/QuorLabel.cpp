@@ -8,12 +8,12 @@ constexpr float lowestHeight = 0.1f;
 
 float limitedHeight (int height)
 {
-    return juce::jlimit (lowestHeight, 10000.0f, (float)height);
+    return juce::jlimit (lowestHeight, 10000.0f, (float) height);
 }
 
 bool fits (const juce::Font& font, const juce::String& text, const juce::Label& label)
 {
-    return font.getStringWidthFloat (text) <= (float)label.getWidth();
+    return font.getStringWidthFloat (text) <= (float) label.getWidth();
 }
 
 constexpr auto sampleRateText = "Sample Rate 176.4 kHz";
@@ -28,13 +28,13 @@ juce::Font QuordBLabelLookAndFeel::getLabelFont (juce::Label& label)
 {
     const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
 
-    if (!lock.lockWasGained())
+    if (! lock.lockWasGained())
         return measureFont;
 
     auto height = 20;
     measureFont.setHeight (limitedHeight (height));
 
-    while (!fits (measureFont, measureText, label) && limitedHeight (height) > lowestHeight)
+    while (! fits (measureFont, measureText, label) && limitedHeight (height) > lowestHeight)
         measureFont.setHeight (limitedHeight (--height));
 
     return plainFont (height);

@@ -11,8 +11,8 @@ class QuordBLabelLookAndFeel final : public juce::LookAndFeel_V4
 public:
     juce::Font getLabelFont (juce::Label& label) override;
 
-    juce::Font measureFont{ 8.0f };
-    juce::String measureText{ "-63.5 dB" };
+    juce::Font measureFont { 8.0f };
+    juce::String measureText { "-63.5 dB" };
 };
 
 /** Gives the sample-rate read-out the largest font, up to 17 high, in which a typical rate text fits. */

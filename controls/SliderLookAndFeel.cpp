@@ -29,10 +29,10 @@ void QuorSliderLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int
         return;
     }
 
-    const auto top = (int)(sliderPos - (float)(currentThumb.getHeight() / 2));
+    const auto top = (int) (sliderPos - (float) (currentThumb.getHeight() / 2));
     const auto& knob = isHighlighted (slider) ? highlightThumb : currentThumb;
 
-    if (knob.isValid() && !g.isClipEmpty())
+    if (knob.isValid() && ! g.isClipEmpty())
         g.drawImageAt (knob, x, top);
 }
 

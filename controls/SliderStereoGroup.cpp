@@ -125,7 +125,7 @@ void SliderStereoGroup::mouseDown (const juce::MouseEvent& e)
 
 void SliderStereoGroup::mouseDrag (const juce::MouseEvent& e)
 {
-    if (!isLinked())
+    if (! isLinked())
         return;
 
     const auto distance = juce::roundToInt (e.position.y - e.mouseDownPosition.y);
@@ -144,7 +144,7 @@ void SliderStereoGroup::mouseDoubleClick (const juce::MouseEvent&)
 
 void SliderStereoGroup::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
-    if (wheel.deltaY == 0.0f || !isLinked())
+    if (wheel.deltaY == 0.0f || ! isLinked())
         return;
 
     moveLinkedSliders (wheel.deltaY > 0.0f ? 1 : -1);
@@ -189,7 +189,7 @@ void SliderStereoGroup::timerCallback()
 {
     // While a button is held the state stays as it was at the press, so a drag begun in the gap
     // stays coupled when the pointer leaves it.
-    if (!juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    if (! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
     {
         const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
         mouseInGap = gapArea.contains (getLocalPoint (nullptr, mouse));
@@ -222,7 +222,7 @@ void SliderStereoGroup::rememberValues()
 void SliderStereoGroup::announceIfChanged (const juce::Slider& slider, double newValue)
 {
     // Written this way round so that a NaN on either side counts as a change.
-    if (!(slider.getValue() == newValue))
+    if (! (slider.getValue() == newValue))
         sendActionMessage (messageName + slider.getName() + getName());
 }
 
@@ -243,7 +243,7 @@ void SliderStereoGroup::rescaleKnobs (double scaleX, double scaleY)
     look.normalThumb = rescaleCleanly (look.normalThumbSource, width, height);
     look.highlightThumb = rescaleCleanly (look.highlightThumbSource, width, height);
 
-    if (!look.highlightThumb.isValid())
+    if (! look.highlightThumb.isValid())
         return;
 
     // At the unscaled size the rescale hands back the source itself; the mark must not reach it.
@@ -254,7 +254,7 @@ void SliderStereoGroup::rescaleKnobs (double scaleX, double scaleY)
 
     if (look.markHighlightCentre)
     {
-        const auto middle = (float)(look.highlightThumb.getHeight() / 2.0);
-        g.drawLine (1.0f, middle, (float)(look.highlightThumb.getWidth() - 1), middle, 0.5f);
+        const auto middle = (float) (look.highlightThumb.getHeight() / 2.0);
+        g.drawLine (1.0f, middle, (float) (look.highlightThumb.getWidth() - 1), middle, 0.5f);
     }
 }

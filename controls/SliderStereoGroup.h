@@ -72,7 +72,7 @@ public:
     bool highlightShown = false;
     double doubleClickValue = 0.0;
     juce::Button* linkButton = nullptr;
-    juce::String messageName{ "volume_update" };
+    juce::String messageName { "volume_update" };
     double leftValue = 0.0, rightValue = 0.0;
     FaderBounds rightBounds, leftBounds;
     int gapMargin = 2;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-std::atomic<AudioObjectID> gInAudioObjectID{ 0 };
-std::atomic<AudioObjectID> gOutAudioObjectID{ 0 };
+std::atomic<AudioObjectID> gInAudioObjectID { 0 };
+std::atomic<AudioObjectID> gOutAudioObjectID { 0 };
 
 namespace
 {
@@ -35,7 +35,7 @@ struct FreeDeleter
 
 std::optional<std::vector<AudioObjectID>> readDeviceList()
 {
-    const AudioObjectPropertyAddress address{ kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
+    const AudioObjectPropertyAddress address { kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
     UInt32 size = 0;
 
     if (AudioObjectGetPropertyDataSize (kAudioObjectSystemObject, &address, 0, nullptr, &size) != kAudioHardwareNoError)
@@ -54,7 +54,7 @@ std::optional<std::vector<AudioObjectID>> readDeviceList()
 
 CFOwned<CFStringRef> readString (AudioObjectID device, AudioObjectPropertySelector selector, AudioObjectPropertyScope scope)
 {
-    const AudioObjectPropertyAddress address{ selector, scope, kAudioObjectPropertyElementMain };
+    const AudioObjectPropertyAddress address { selector, scope, kAudioObjectPropertyElementMain };
     CFStringRef string = nullptr;
     UInt32 size = sizeof (string);
 
@@ -66,7 +66,7 @@ CFOwned<CFStringRef> readString (AudioObjectID device, AudioObjectPropertySelect
 
 Streams readStreams (AudioObjectID device, AudioObjectPropertyScope scope)
 {
-    const AudioObjectPropertyAddress address{ kAudioDevicePropertyStreamConfiguration, scope, kAudioObjectPropertyElementMain };
+    const AudioObjectPropertyAddress address { kAudioDevicePropertyStreamConfiguration, scope, kAudioObjectPropertyElementMain };
     UInt32 size = 0;
 
     if (AudioObjectGetPropertyDataSize (device, &address, 0, nullptr, &size) != kAudioHardwareNoError)
@@ -86,7 +86,7 @@ Streams readStreams (AudioObjectID device, AudioObjectPropertyScope scope)
 juce::String toJuceString (CFStringRef string)
 {
     const auto capacity = CFStringGetMaximumSizeForEncoding (CFStringGetLength (string), kCFStringEncodingUTF8) + 1;
-    juce::HeapBlock<char> buffer ((size_t)capacity, true);
+    juce::HeapBlock<char> buffer ((size_t) capacity, true);
 
     return CFStringGetCString (string, buffer, capacity, kCFStringEncodingUTF8) ? juce::String::fromUTF8 (buffer) : juce::String();
 }
@@ -109,9 +109,9 @@ struct Identity
 /** The UID only has to be there. */
 std::optional<Identity> readIdentity (AudioObjectID device, AudioObjectPropertyScope scope)
 {
-    Identity identity{ readString (device, kAudioDevicePropertyDeviceUID, scope),
-                       readString (device, kAudioObjectPropertyName, scope),
-                       readString (device, kAudioObjectPropertyManufacturer, scope) };
+    Identity identity { readString (device, kAudioDevicePropertyDeviceUID, scope),
+                        readString (device, kAudioObjectPropertyName, scope),
+                        readString (device, kAudioObjectPropertyManufacturer, scope) };
 
     if (identity.uid == nullptr || identity.name == nullptr || identity.manufacturer == nullptr)
         return std::nullopt;
@@ -128,7 +128,7 @@ bool isTheInterface (const Identity& identity, CFStringRef deviceName, CFStringR
     already holds, so that a repeated binding keeps what the first one found. */
 void record (AudioObjectID device, const Pass& pass, void* descriptor)
 {
-    const AudioObjectPropertyAddress everything{ kAudioObjectPropertySelectorWildcard, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementWildcard };
+    const AudioObjectPropertyAddress everything { kAudioObjectPropertySelectorWildcard, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementWildcard };
 
     if (AudioObjectAddPropertyListener (device, &everything, myAudioObjectPropertyListenerProc, descriptor) == kAudioHardwareNoError || pass.otherSide == device)
         pass.side = device;
@@ -140,7 +140,7 @@ void runPass (const std::vector<AudioObjectID>& devices, const Pass& pass, CFStr
     {
         const auto identity = readIdentity (device, pass.scope);
 
-        if (!identity.has_value())
+        if (! identity.has_value())
             continue;
 
         const auto streams = readStreams (device, pass.scope);
@@ -158,7 +158,7 @@ void CreateInputDeviceArray (CFStringRef deviceName, CFStringRef manufacturerNam
 {
     const auto devices = readDeviceList();
 
-    if (!devices.has_value())
+    if (! devices.has_value())
         return;
 
     runPass (*devices, { kAudioDevicePropertyScopeInput, gInAudioObjectID, gOutAudioObjectID }, deviceName, manufacturerName, descriptor);

@@ -1,6 +1,6 @@
 #include "device/DeviceDescriptor.h"
 
-DeviceDescriptor mydeviceStruct{};
+DeviceDescriptor mydeviceStruct {};
 
 void sendDeviceEvent (const DeviceDescriptor& descriptor, Quor_CallbackEvent event)
 {

@@ -85,7 +85,7 @@ void Handle_DeviceRemovalCallback (void* inContext, IOReturn, void*, IOHIDDevice
     const auto& descriptor = *static_cast<const DeviceDescriptor*> (inContext);
     const auto identity = readHidIdentity (inIOHIDDeviceRef);
 
-    if (!identity.has_value() || !hasInterfaceIds (*identity, descriptor))
+    if (! identity.has_value() || ! hasInterfaceIds (*identity, descriptor))
         return;
 
     const CFOwned<CFStringRef> productName (CFStringCreateWithCString (kCFAllocatorDefault, descriptor.productName, kCFStringEncodingASCII));

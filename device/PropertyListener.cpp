@@ -8,9 +8,9 @@
 
 namespace
 {
-constexpr std::array<Float64, 7> acceptedRates{ 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+constexpr std::array<Float64, 7> acceptedRates { 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
 
-constexpr AudioObjectPropertyAddress nominalRateAddress{ kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementMain };
+constexpr AudioObjectPropertyAddress nominalRateAddress { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementMain };
 
 template <typename Value>
 bool readValue (AudioObjectID object, const AudioObjectPropertyAddress& address, Value& value)
@@ -25,7 +25,7 @@ void alignRate (AudioObjectID side, Float64 rate)
     readValue (side, nominalRateAddress, current);
 
     // A NaN on either side counts as different.
-    if (!(current == rate))
+    if (! (current == rate))
         AudioObjectSetPropertyData (side, &nominalRateAddress, 0, nullptr, sizeof (rate), &rate);
 }
 

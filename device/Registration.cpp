@@ -34,7 +34,7 @@ void setInterfaceMatching (IOHIDManagerRef manager)
         CFDictionarySetValue (criteria.get(), CFSTR (kIOHIDProductIDKey), productId.get());
     }
 
-    const void* values[]{ criteria.get() };
+    const void* values[] { criteria.get() };
     const CFOwned<CFArrayRef> multiple (CFArrayCreate (kCFAllocatorDefault, values, criteria != nullptr ? 1 : 0, &kCFTypeArrayCallBacks));
 
     if (multiple != nullptr)

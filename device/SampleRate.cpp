@@ -6,11 +6,11 @@
 
 namespace
 {
-constexpr AudioObjectPropertyAddress nominalRateAddress{ kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementMain };
-constexpr AudioObjectPropertyAddress physicalFormatAddress{ kAudioStreamPropertyPhysicalFormat, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementMain };
+constexpr AudioObjectPropertyAddress nominalRateAddress { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementMain };
+constexpr AudioObjectPropertyAddress physicalFormatAddress { kAudioStreamPropertyPhysicalFormat, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementMain };
 
 /** The interface reaches 32 kHz only through its physical format. */
-constexpr AudioStreamBasicDescription format32k{ 32000.0, kAudioFormatLinearPCM, kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 4, 1, 4, 2, 16, 0 };
+constexpr AudioStreamBasicDescription format32k { 32000.0, kAudioFormatLinearPCM, kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 4, 1, 4, 2, 16, 0 };
 
 struct RateReading
 {
@@ -31,7 +31,7 @@ void writeToBothSides (Float64 rate)
 
 RateReading readRate (AudioObjectID side)
 {
-    RateReading reading{ kAudioHardwareNoError, 0.0 };
+    RateReading reading { kAudioHardwareNoError, 0.0 };
     UInt32 size = sizeof (reading.rate);
     reading.status = AudioObjectGetPropertyData (side, &nominalRateAddress, 0, nullptr, &size, &reading.rate);
     return reading;

@@ -6,7 +6,7 @@
 void MySleepCallBack (void* refCon, io_service_t, natural_t messageType, void* messageArgument)
 {
     const auto& descriptor = *static_cast<const DeviceDescriptor*> (refCon);
-    const auto requestId = (std::intptr_t)messageArgument;
+    const auto requestId = (std::intptr_t) messageArgument;
 
     switch (messageType)
     {

@@ -19,7 +19,7 @@ public:
     static constexpr int titleBoxWidth = 200;
     static constexpr int titleBoxHeight = 20;
 
-    static inline const juce::String makerUrl{ "https://www.quorsound.example/" };
+    static inline const juce::String makerUrl { "https://www.quorsound.example/" };
 
     //==============================================================================
     juce::String titleText;

@@ -79,7 +79,7 @@ void MainComponent::visibilityChanged() {}
 
 void MainComponent::paint (juce::Graphics& g)
 {
-    if (backgroundImage.isValid() && !g.getClipBounds().isEmpty())
+    if (backgroundImage.isValid() && ! g.getClipBounds().isEmpty())
         g.drawImageAt (backgroundImage, 0, menuBarHeight);
 }
 

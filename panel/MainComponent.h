@@ -73,7 +73,7 @@ public:
     bool ownWritePending = false;
     double lastMasterLeft = -63.5;
     double lastMasterRight = -63.5;
-    std::array<double, 8> hwVolumes{};
+    std::array<double, 8> hwVolumes {};
 
     //==============================================================================
     QuorSliderLookAndFeel sliderLookAndFeel;

@@ -15,8 +15,8 @@ int masterMuteIndexFor (int channelIndex)
 
 void writeChannelVolume (int channelIndex, double decibels)
 {
-    const AudioObjectPropertyAddress address{ kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32)(channelIndex + 1) };
-    const auto value = (Float32)decibels;
+    const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (channelIndex + 1) };
+    const auto value = (Float32) decibels;
     AudioObjectSetPropertyData (gOutAudioObjectID, &address, 0, nullptr, sizeof (value), &value);
 }
 } // namespace
@@ -48,7 +48,7 @@ void MainComponent::handleMuteClick (juce::Button& button)
     else
     {
         const auto name = button.getName();
-        const juce::ImageButton* pairLinks[]{ link12.get(), link34.get(), link56.get(), link78.get() };
+        const juce::ImageButton* pairLinks[] { link12.get(), link34.get(), link56.get(), link78.get() };
 
         for (int channel = 1; channel <= 8; ++channel)
         {
@@ -143,7 +143,7 @@ void MainComponent::setHWVolumeAndDbLabel (int channelIndex, double decibels)
 {
     const auto masterMute = masterMuteIndexFor (channelIndex);
 
-    if (juce::isPositiveAndBelow (channelIndex, muteButtons.size()) && masterMute < muteButtons.size() && !muteButtons[channelIndex]->getToggleState() && !muteButtons[masterMute]->getToggleState())
+    if (juce::isPositiveAndBelow (channelIndex, muteButtons.size()) && masterMute < muteButtons.size() && ! muteButtons[channelIndex]->getToggleState() && ! muteButtons[masterMute]->getToggleState())
         writeChannelVolume (channelIndex, decibels);
 
     dbLabels[channelIndex]->setText (formatDecibels (decibels), juce::dontSendNotification);

@@ -14,7 +14,7 @@ struct LayoutFractions
 };
 
 // In the order of getControlsInLayoutOrder.
-constexpr LayoutFractions layoutTable[]{
+constexpr LayoutFractions layoutTable[] {
     { 0.0387701f, 0.710616f, 0.0828877f, 0.0496575f }, // dB label channel 1
     { 0.124332f, 0.710616f, 0.0828877f, 0.0496575f },
     { 0.212567f, 0.710616f, 0.0828877f, 0.0496575f },
@@ -67,7 +67,7 @@ void MainComponent::configureControls (const juce::Image& litImage, int stripOff
     sliderLookAndFeel.thumbWidth = 22;
     sliderLookAndFeel.thumbHeight = 33;
 
-    const juce::Array<juce::ImageButton*> groupLinks{ link12.get(), link34.get(), link56.get(), link78.get(), linkMaster.get() };
+    const juce::Array<juce::ImageButton*> groupLinks { link12.get(), link34.get(), link56.get(), link78.get(), linkMaster.get() };
     const auto groups = getAllGroups();
 
     for (int i = 0; i < groups.size(); ++i)
@@ -194,17 +194,17 @@ void MainComponent::placeControls (double scaleX, double scaleY)
         group->setBounds (group->getNewPos (scaleX, scaleY));
 
     // Single precision and truncation, as the artwork's fractions were made for.
-    const auto width = (float)getWidth();
-    const auto height = (float)(getHeight() - juce::jmin (menuBarHeight, getHeight()));
+    const auto width = (float) getWidth();
+    const auto height = (float) (getHeight() - juce::jmin (menuBarHeight, getHeight()));
     const auto controls = getControlsInLayoutOrder();
 
     for (int i = 0; i < controls.size(); ++i)
     {
         const auto& f = layoutTable[i];
-        controls[i]->setBounds ((int)(f.x * width),
-                                (int)(f.y * height) + menuBarHeight,
-                                (int)(f.width * width),
-                                (int)(f.height * height));
+        controls[i]->setBounds ((int) (f.x * width),
+                                (int) (f.y * height) + menuBarHeight,
+                                (int) (f.width * width),
+                                (int) (f.height * height));
     }
 }
 

@@ -42,7 +42,7 @@ void MainComponent::OnApiCallback (void* context, void*, Quor_CallbackEvent even
 
     const juce::MessageManagerLock lock;
 
-    if (!lock.lockWasGained() || context != eventReceiver)
+    if (! lock.lockWasGained() || context != eventReceiver)
         return;
 
     static_cast<MainComponent*> (context)->handleDeviceEvent (event);
@@ -107,15 +107,15 @@ void MainComponent::handleDeviceRemoval()
 void MainComponent::handlePropertyChange()
 {
     // While our own writes may still be echoing back, the change is taken to be ours.
-    if (!ownWritePending)
+    if (! ownWritePending)
     {
-        for (int i = 0; i < (int)hwVolumes.size(); ++i)
+        for (int i = 0; i < (int) hwVolumes.size(); ++i)
         {
-            const AudioObjectPropertyAddress address{ kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32)(i + 1) };
+            const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (i + 1) };
             Float32 decibels = 0.0f;
             UInt32 size = sizeof (decibels);
             AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels);
-            hwVolumes[(size_t)i] = decibels;
+            hwVolumes[(size_t) i] = decibels;
         }
 
         startTimer (faderFollowUpTimer, 100);

@@ -57,10 +57,14 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
 {
     switch (topLevelMenuIndex)
     {
-        case 0: return createFileMenu();
-        case 1: return createConfigMenu();
-        case 2: return createHelpMenu();
-        default: return {};
+        case 0:
+            return createFileMenu();
+        case 1:
+            return createConfigMenu();
+        case 2:
+            return createHelpMenu();
+        default:
+            return {};
     }
 }
 

@@ -19,7 +19,7 @@ juce::String faderKey (const SliderStereoGroup& group, const juce::Slider& fader
 
 double readNominalRate (AudioObjectID object, OSStatus& status)
 {
-    const AudioObjectPropertyAddress address{ kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementMain };
+    const AudioObjectPropertyAddress address { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementMain };
     Float64 rate = 0.0;
     UInt32 size = sizeof (rate);
     status = AudioObjectGetPropertyData (object, &address, 0, nullptr, &size, &rate);
@@ -43,13 +43,13 @@ void writeFactoryDeviceState()
 {
     hw_setSampleRate (48000.0);
 
-    const AudioObjectPropertyAddress muteAddress{ kAudioDevicePropertyMute, kAudioDevicePropertyScopeOutput, 0 };
+    const AudioObjectPropertyAddress muteAddress { kAudioDevicePropertyMute, kAudioDevicePropertyScopeOutput, 0 };
     const UInt32 unmuted = 0;
     AudioObjectSetPropertyData (gOutAudioObjectID, &muteAddress, 0, nullptr, sizeof (unmuted), &unmuted);
 
     for (UInt32 element = 1; element <= 8; ++element)
     {
-        const AudioObjectPropertyAddress volumeAddress{ kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, element };
+        const AudioObjectPropertyAddress volumeAddress { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, element };
         const Float32 topOfRange = 0.0f;
         AudioObjectSetPropertyData (gOutAudioObjectID, &volumeAddress, 0, nullptr, sizeof (topOfRange), &topOfRange);
     }

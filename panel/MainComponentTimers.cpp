@@ -22,16 +22,16 @@ void MainComponent::followDeviceVolumes()
         const auto left = 2 * g, right = 2 * g + 1;
 
         // Set without notification: following the device must not write back to it.
-        if (!muteButtons[left]->getToggleState())
+        if (! muteButtons[left]->getToggleState())
         {
-            group.leftValue = hwVolumes[(size_t)left];
+            group.leftValue = hwVolumes[(size_t) left];
             group.leftSlider.setValue (group.leftValue, juce::dontSendNotification);
             dbLabels[left]->setText (formatDecibels (group.leftValue), juce::dontSendNotification);
         }
 
-        if (!muteButtons[right]->getToggleState())
+        if (! muteButtons[right]->getToggleState())
         {
-            group.rightValue = hwVolumes[(size_t)right];
+            group.rightValue = hwVolumes[(size_t) right];
             group.rightSlider.setValue (group.rightValue, juce::dontSendNotification);
             dbLabels[right]->setText (formatDecibels (group.rightValue), juce::dontSendNotification);
         }
@@ -40,7 +40,7 @@ void MainComponent::followDeviceVolumes()
         if (right < muteButtons.size())
         {
             for (const auto index : { left, right })
-                if (muteButtons[index]->getToggleState() && hwVolumes[(size_t)index] > -63.5)
+                if (muteButtons[index]->getToggleState() && hwVolumes[(size_t) index] > -63.5)
                     muteButtons[index]->setToggleState (false, juce::dontSendNotification);
         }
     }

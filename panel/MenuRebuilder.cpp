@@ -1,6 +1,7 @@
 #include "panel/MenuRebuilder.h"
 
-MenuRebuilder::MenuRebuilder (juce::MenuBarModel& modelToWatch) : model (modelToWatch)
+MenuRebuilder::MenuRebuilder (juce::MenuBarModel& modelToWatch) :
+    model (modelToWatch)
 {
     model.addListener (this);
 }

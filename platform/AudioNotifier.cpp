@@ -69,11 +69,11 @@ void AudioNotifier::stop()
 
     changesWaiting.notify_one();
 
-    if (!thread.joinable())
+    if (! thread.joinable())
         return;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
-        while (!finished)
+        while (! finished)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
 
     thread.join();
@@ -86,7 +86,7 @@ void AudioNotifier::run()
     for (;;)
     {
         changesWaiting.wait (guard, [this]
-                             { return stopping || !pending.empty(); });
+                             { return stopping || ! pending.empty(); });
 
         if (stopping)
             break;
@@ -116,8 +116,8 @@ void AudioNotifier::deliver (const Change& change, const std::vector<Listener>& 
             if (addressMatches (listener.address, address))
                 matching.push_back ({ address.selector, address.scope, address.element });
 
-        if (!matching.empty())
-            listener.proc (change.object, (UInt32)matching.size(), matching.data(), listener.clientData);
+        if (! matching.empty())
+            listener.proc (change.object, (UInt32) matching.size(), matching.data(), listener.clientData);
     }
 }
 } // namespace platform

@@ -56,7 +56,7 @@ private:
     std::deque<Change> pending;
     std::vector<Listener> listeners;
     bool stopping = false;
-    std::atomic<bool> finished{ false };
+    std::atomic<bool> finished { false };
     std::thread thread;
 };
 } // namespace platform

@@ -17,7 +17,7 @@ struct CFObject
     /** Equality as CFEqual sees it; identity unless a type knows better. */
     virtual bool equals (const CFObject& other) const { return this == &other; }
 
-    mutable std::atomic<int> references{ 1 };
+    mutable std::atomic<int> references { 1 };
 };
 
 inline const CFObject* toObject (CFTypeRef ref)

@@ -56,13 +56,13 @@ OSStatus AudioObjectSetPropertyData (AudioObjectID inObjectID, const AudioObject
 
     auto value = platform::valueOfTypeFor (inAddress->mSelector);
 
-    if (!value.has_value())
+    if (! value.has_value())
         return kAudioHardwareUnknownPropertyError;
 
     if (inDataSize != platform::byteSizeOf (*value))
         return kAudioHardwareBadPropertySizeError;
 
-    if (!platform::readFromBuffer (*value, inDataSize, inData))
+    if (! platform::readFromBuffer (*value, inDataSize, inData))
         return kAudioHardwareIllegalOperationError;
 
     return platform::currentSession()->getMachine().setAudioProperty (inObjectID, toMachineAddress (*inAddress), *value);

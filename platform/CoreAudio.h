@@ -24,7 +24,7 @@ using AudioFormatFlags = UInt32;
 
 constexpr UInt32 fourCharCode (const char (&code)[5])
 {
-    return ((UInt32)(unsigned char)code[0] << 24) | ((UInt32)(unsigned char)code[1] << 16) | ((UInt32)(unsigned char)code[2] << 8) | (UInt32)(unsigned char)code[3];
+    return ((UInt32) (unsigned char) code[0] << 24) | ((UInt32) (unsigned char) code[1] << 16) | ((UInt32) (unsigned char) code[2] << 8) | (UInt32) (unsigned char) code[3];
 }
 
 struct AudioObjectPropertyAddress
@@ -67,12 +67,12 @@ using AudioObjectPropertyListenerProc = OSStatus (*) (AudioObjectID inObjectID, 
 enum : OSStatus
 {
     kAudioHardwareNoError = 0,
-    kAudioHardwareUnknownPropertyError = (OSStatus)fourCharCode ("who?"),
-    kAudioHardwareBadPropertySizeError = (OSStatus)fourCharCode ("!siz"),
-    kAudioHardwareIllegalOperationError = (OSStatus)fourCharCode ("nope"),
-    kAudioHardwareBadObjectError = (OSStatus)fourCharCode ("!obj"),
-    kAudioHardwareUnsupportedOperationError = (OSStatus)fourCharCode ("unop"),
-    kAudioDeviceUnsupportedFormatError = (OSStatus)fourCharCode ("!dat")
+    kAudioHardwareUnknownPropertyError = (OSStatus) fourCharCode ("who?"),
+    kAudioHardwareBadPropertySizeError = (OSStatus) fourCharCode ("!siz"),
+    kAudioHardwareIllegalOperationError = (OSStatus) fourCharCode ("nope"),
+    kAudioHardwareBadObjectError = (OSStatus) fourCharCode ("!obj"),
+    kAudioHardwareUnsupportedOperationError = (OSStatus) fourCharCode ("unop"),
+    kAudioDeviceUnsupportedFormatError = (OSStatus) fourCharCode ("!dat")
 };
 
 enum : AudioObjectID

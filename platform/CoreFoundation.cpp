@@ -21,9 +21,9 @@ struct CFDictionaryValueCallBacks
 {
 };
 
-const CFArrayCallBacks kCFTypeArrayCallBacks{};
-const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks{};
-const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks{};
+const CFArrayCallBacks kCFTypeArrayCallBacks {};
+const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks {};
+const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks {};
 
 const CFAllocatorRef kCFAllocatorDefault = nullptr;
 
@@ -121,7 +121,7 @@ CFStringRef CFStringCreateWithCString (CFAllocatorRef, const char* text, CFStrin
 
     // Text that is not what the encoding promises makes no string.
     if (encoding == kCFStringEncodingASCII && std::any_of (text, text + std::strlen (text), [] (char c)
-                                                           { return (unsigned char)c > 127; }))
+                                                           { return (unsigned char) c > 127; }))
         return nullptr;
 
     return new OpaqueCFString (text);
@@ -129,7 +129,7 @@ CFStringRef CFStringCreateWithCString (CFAllocatorRef, const char* text, CFStrin
 
 CFIndex CFStringGetLength (CFStringRef string)
 {
-    return string != nullptr ? (CFIndex)string->text.size() : 0;
+    return string != nullptr ? (CFIndex) string->text.size() : 0;
 }
 
 CFIndex CFStringGetMaximumSizeForEncoding (CFIndex length, CFStringEncoding encoding)
@@ -139,7 +139,7 @@ CFIndex CFStringGetMaximumSizeForEncoding (CFIndex length, CFStringEncoding enco
 
 Boolean CFStringGetCString (CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding)
 {
-    if (string == nullptr || buffer == nullptr || bufferSize <= (CFIndex)string->text.size())
+    if (string == nullptr || buffer == nullptr || bufferSize <= (CFIndex) string->text.size())
         return false;
 
     std::memcpy (buffer, string->text.c_str(), string->text.size() + 1);
@@ -153,13 +153,13 @@ CFComparisonResult CFStringCompare (CFStringRef first, CFStringRef second, CFOpt
 
     const auto fold = [options] (unsigned char c)
     {
-        return (options & kCFCompareCaseInsensitive) != 0 ? (unsigned char)std::tolower (c) : c;
+        return (options & kCFCompareCaseInsensitive) != 0 ? (unsigned char) std::tolower (c) : c;
     };
 
     const auto& a = first->text;
     const auto& b = second->text;
     const auto [endA, endB] = std::mismatch (a.begin(), a.end(), b.begin(), b.end(), [&fold] (char x, char y)
-                                             { return fold ((unsigned char)x) == fold ((unsigned char)y); });
+                                             { return fold ((unsigned char) x) == fold ((unsigned char) y); });
 
     if (endA == a.end())
         return endB == b.end() ? kCFCompareEqualTo : kCFCompareLessThan;
@@ -167,7 +167,7 @@ CFComparisonResult CFStringCompare (CFStringRef first, CFStringRef second, CFOpt
     if (endB == b.end())
         return kCFCompareGreaterThan;
 
-    return fold ((unsigned char)*endA) < fold ((unsigned char)*endB) ? kCFCompareLessThan : kCFCompareGreaterThan;
+    return fold ((unsigned char) *endA) < fold ((unsigned char) *endB) ? kCFCompareLessThan : kCFCompareGreaterThan;
 }
 
 CFStringRef CFStringMakeConstantString (const char* text)
@@ -213,8 +213,8 @@ Boolean CFNumberGetValue (CFNumberRef number, CFNumberType type, void* value)
     {
         case kCFNumberSInt32Type:
         case kCFNumberIntType:
-            *static_cast<std::int32_t*> (value) = (std::int32_t)number->value;
-            return number->value == (std::int32_t)number->value;
+            *static_cast<std::int32_t*> (value) = (std::int32_t) number->value;
+            return number->value == (std::int32_t) number->value;
         default:
             return false;
     }
@@ -232,15 +232,15 @@ CFArrayRef CFArrayCreate (CFAllocatorRef, const void** values, CFIndex count, co
 
 CFIndex CFArrayGetCount (CFArrayRef array)
 {
-    return array != nullptr ? (CFIndex)array->values.size() : 0;
+    return array != nullptr ? (CFIndex) array->values.size() : 0;
 }
 
 const void* CFArrayGetValueAtIndex (CFArrayRef array, CFIndex index)
 {
-    if (array == nullptr || index < 0 || index >= (CFIndex)array->values.size())
+    if (array == nullptr || index < 0 || index >= (CFIndex) array->values.size())
         return nullptr;
 
-    return array->values[(size_t)index];
+    return array->values[(size_t) index];
 }
 
 //==============================================================================

@@ -94,7 +94,7 @@ kern_return_t IOServiceAddMatchingNotification (IONotificationPortRef notifyPort
     if (notifyPort == nullptr || notificationType == nullptr || callback == nullptr || notification == nullptr)
         return kIOReturnBadArgument;
 
-    static std::atomic<io_iterator_t> nextIterator{ firstIterator };
+    static std::atomic<io_iterator_t> nextIterator { firstIterator };
     *notification = nextIterator++;
     return KERN_SUCCESS;
 }
@@ -115,7 +115,7 @@ IOReturn IOAllowPowerChange (io_connect_t kernelPort, std::intptr_t notification
 {
     const auto session = platform::currentSession();
 
-    if (!session->isPowerConnection (kernelPort))
+    if (! session->isPowerConnection (kernelPort))
         return kIOReturnBadArgument;
 
     session->getMachine().allowPowerChange (notificationID);

@@ -34,7 +34,7 @@ enum : kern_return_t
 {
     KERN_SUCCESS = 0,
     kIOReturnSuccess = 0,
-    kIOReturnBadArgument = (kern_return_t)0xe00002c2
+    kIOReturnBadArgument = (kern_return_t) 0xe00002c2
 };
 
 enum : mach_port_t

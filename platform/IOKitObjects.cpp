@@ -4,7 +4,7 @@ namespace
 {
 void setNumberProperty (OpaqueCFDictionary& properties, const char* key, const std::optional<std::int32_t>& value)
 {
-    if (!value.has_value())
+    if (! value.has_value())
         return;
 
     const platform::Owned<const OpaqueCFNumber> number (CFNumberCreate (kCFAllocatorDefault, kCFNumberSInt32Type, &*value));
@@ -33,7 +33,7 @@ bool OpaqueIOHIDDevice::matches (CFDictionaryRef criteria) const
     {
         const auto own = properties.find (key);
 
-        if (own == nullptr || !platform::toObject (own)->equals (*platform::toObject (wanted)))
+        if (own == nullptr || ! platform::toObject (own)->equals (*platform::toObject (wanted)))
             return false;
     }
 
@@ -114,7 +114,7 @@ bool OpaqueIOHIDManager::wants (const platform::UsbDevice& device)
     const OpaqueIOHIDDevice candidate (device);
     const std::lock_guard<std::mutex> guard (lock);
 
-    if (!isOpen || detached || matching == nullptr)
+    if (! isOpen || detached || matching == nullptr)
         return false;
 
     for (auto criteria : matching->values)
@@ -138,7 +138,7 @@ void OpaqueIOHIDManager::reportArrival (const platform::UsbDevice& device)
 {
     const auto callback = liveCallback (arrival);
 
-    if (!callback.has_value() || reported.count (device.busId) != 0)
+    if (! callback.has_value() || reported.count (device.busId) != 0)
         return;
 
     auto* hidDevice = new OpaqueIOHIDDevice (device);

@@ -8,7 +8,7 @@ namespace platform
 {
 namespace
 {
-constexpr auto bufferListHeader = (UInt32)offsetof (AudioBufferList, mBuffers);
+constexpr auto bufferListHeader = (UInt32) offsetof (AudioBufferList, mBuffers);
 
 template <typename... Handlers>
 struct Overloaded : Handlers...
@@ -34,7 +34,7 @@ StreamFormat toFormat (const AudioStreamBasicDescription& description)
 void writeBufferList (const StreamConfiguration& configuration, void* outData)
 {
     auto* list = static_cast<AudioBufferList*> (outData);
-    list->mNumberBuffers = (UInt32)configuration.channelsPerStream.size();
+    list->mNumberBuffers = (UInt32) configuration.channelsPerStream.size();
 
     for (size_t i = 0; i < configuration.channelsPerStream.size(); ++i)
         list->mBuffers[i] = { configuration.channelsPerStream[i], 0, nullptr };
@@ -56,24 +56,24 @@ std::optional<PropertyValue> valueOfTypeFor (AudioObjectPropertySelector selecto
     switch (selector)
     {
         case kAudioHardwarePropertyDevices:
-            return ObjectList{};
+            return ObjectList {};
         case kAudioDevicePropertyDeviceUID:
         case kAudioObjectPropertyName:
         case kAudioObjectPropertyManufacturer:
             return std::string();
         case kAudioDevicePropertyStreamConfiguration:
-            return StreamConfiguration{};
+            return StreamConfiguration {};
         case kAudioDevicePropertyNominalSampleRate:
             return 0.0;
         case kAudioStreamPropertyPhysicalFormat:
-            return StreamFormat{};
+            return StreamFormat {};
         case kAudioDevicePropertyVolumeScalar:
         case kAudioDevicePropertyVolumeDecibels:
             return 0.0f;
         case kAudioDevicePropertyMute:
         case kAudioDevicePropertyPlayThru:
         case kAudioDevicePropertyDataSource:
-            return (std::uint32_t)0;
+            return (std::uint32_t) 0;
         default:
             return std::nullopt;
     }
@@ -81,16 +81,16 @@ std::optional<PropertyValue> valueOfTypeFor (AudioObjectPropertySelector selecto
 
 UInt32 byteSizeOf (const PropertyValue& value)
 {
-    return std::visit (Overloaded{ [] (const ObjectList& list)
-                                   { return (UInt32)(list.ids.size() * sizeof (AudioObjectID)); },
-                                   [] (const std::string&)
-                                   { return (UInt32)sizeof (CFStringRef); },
-                                   [] (const StreamConfiguration& configuration)
-                                   { return bufferListHeader + (UInt32)(configuration.channelsPerStream.size() * sizeof (AudioBuffer)); },
-                                   [] (const StreamFormat&)
-                                   { return (UInt32)sizeof (AudioStreamBasicDescription); },
-                                   [] (const auto& plain)
-                                   { return (UInt32)sizeof (plain); } },
+    return std::visit (Overloaded { [] (const ObjectList& list)
+                                    { return (UInt32) (list.ids.size() * sizeof (AudioObjectID)); },
+                                    [] (const std::string&)
+                                    { return (UInt32) sizeof (CFStringRef); },
+                                    [] (const StreamConfiguration& configuration)
+                                    { return bufferListHeader + (UInt32) (configuration.channelsPerStream.size() * sizeof (AudioBuffer)); },
+                                    [] (const StreamFormat&)
+                                    { return (UInt32) sizeof (AudioStreamBasicDescription); },
+                                    [] (const auto& plain)
+                                    { return (UInt32) sizeof (plain); } },
                        value);
 }
 
@@ -98,12 +98,12 @@ OSStatus writeToBuffer (const PropertyValue& value, UInt32* ioDataSize, void* ou
 {
     if (const auto* list = std::get_if<ObjectList> (&value))
     {
-        const auto fitting = std::min ((size_t)(*ioDataSize / sizeof (AudioObjectID)), list->ids.size());
+        const auto fitting = std::min ((size_t) (*ioDataSize / sizeof (AudioObjectID)), list->ids.size());
 
         if (fitting > 0)
             std::memcpy (outData, list->ids.data(), fitting * sizeof (AudioObjectID));
 
-        *ioDataSize = (UInt32)(fitting * sizeof (AudioObjectID));
+        *ioDataSize = (UInt32) (fitting * sizeof (AudioObjectID));
         return kAudioHardwareNoError;
     }
 
@@ -112,16 +112,16 @@ OSStatus writeToBuffer (const PropertyValue& value, UInt32* ioDataSize, void* ou
     if (*ioDataSize < size)
         return kAudioHardwareBadPropertySizeError;
 
-    std::visit (Overloaded{ [] (const ObjectList&) {},
-                            [outData] (const std::string& text)
-                            {
+    std::visit (Overloaded { [] (const ObjectList&) {},
+                             [outData] (const std::string& text)
+                             {
         const auto string = CFStringCreateWithCString (kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8);
         std::memcpy (outData, &string, sizeof (string));
-                           },
-                            [outData] (const StreamConfiguration& configuration)
-                            { writeBufferList (configuration, outData); },
-                            [outData] (const StreamFormat& format)
-                            {
+                            },
+                             [outData] (const StreamConfiguration& configuration)
+                             { writeBufferList (configuration, outData); },
+                             [outData] (const StreamFormat& format)
+                             {
         const auto description = toDescription (format);
         std::memcpy (outData, &description, sizeof (description));
     },
@@ -135,24 +135,24 @@ OSStatus writeToBuffer (const PropertyValue& value, UInt32* ioDataSize, void* ou
 
 bool readFromBuffer (PropertyValue& value, UInt32 dataSize, const void* data)
 {
-    return std::visit (Overloaded{ [] (ObjectList&)
-                                   { return false; },
-                                   [] (std::string&)
-                                   { return false; },
-                                   [] (StreamConfiguration&)
-                                   { return false; },
-                                   [dataSize, data] (StreamFormat& format)
-                                   {
-        AudioStreamBasicDescription description{};
+    return std::visit (Overloaded { [] (ObjectList&)
+                                    { return false; },
+                                    [] (std::string&)
+                                    { return false; },
+                                    [] (StreamConfiguration&)
+                                    { return false; },
+                                    [dataSize, data] (StreamFormat& format)
+                                    {
+        AudioStreamBasicDescription description {};
 
-        if (!readPlain (description, dataSize, data))
+        if (! readPlain (description, dataSize, data))
             return false;
 
         format = toFormat (description);
         return true;
-                                  },
-                                   [dataSize, data] (auto& plain)
-                                   { return readPlain (plain, dataSize, data); } },
+                                   },
+                                    [dataSize, data] (auto& plain)
+                                    { return readPlain (plain, dataSize, data); } },
                        value);
 }
 } // namespace platform

@@ -16,13 +16,13 @@ void OpaqueCFRunLoopSource::perform (std::function<void()> work) const
 
 CFRunLoopRef CFRunLoopGetMain()
 {
-    static OpaqueCFRunLoop mainLoop{ true };
+    static OpaqueCFRunLoop mainLoop { true };
     return &mainLoop;
 }
 
 CFRunLoopRef CFRunLoopGetCurrent()
 {
-    static OpaqueCFRunLoop idleLoop{ false };
+    static OpaqueCFRunLoop idleLoop { false };
     return juce::MessageManager::existsAndIsCurrentThread() ? CFRunLoopGetMain() : &idleLoop;
 }
 

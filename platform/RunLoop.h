@@ -27,5 +27,5 @@ struct OpaqueCFRunLoopSource final : platform::CFObject
     void perform (std::function<void()> work) const;
 
 private:
-    std::atomic<bool> onMainLoop{ false };
+    std::atomic<bool> onMainLoop { false };
 };

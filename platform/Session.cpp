@@ -41,7 +41,7 @@ void Session::shutDown()
     {
         const std::lock_guard<std::mutex> guard (lock);
 
-        if (!observing)
+        if (! observing)
             return;
 
         observing = false;
@@ -90,7 +90,7 @@ IONotificationPortRef Session::createNotificationPort()
 bool Session::isPowerConnection (io_connect_t connection) const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return connection == rootPowerConnection && !powerRegistrations.empty();
+    return connection == rootPowerConnection && ! powerRegistrations.empty();
 }
 
 std::vector<Owned<OpaqueIOHIDManager>> Session::hidManagersSnapshot() const

@@ -63,10 +63,10 @@ Status readDevice (const SimulatedAudioDevice& device, const PropertyAddress& ad
             value = device.manufacturer;
             return mainElement ? kAudioHardwareNoError : kAudioHardwareUnknownPropertyError;
         case kAudioDevicePropertyStreamConfiguration:
-            if (!mainElement || (address.scope != kAudioObjectPropertyScopeInput && address.scope != kAudioObjectPropertyScopeOutput))
+            if (! mainElement || (address.scope != kAudioObjectPropertyScopeInput && address.scope != kAudioObjectPropertyScopeOutput))
                 return kAudioHardwareUnknownPropertyError;
 
-            value = StreamConfiguration{ address.scope == kAudioObjectPropertyScopeInput ? device.inputStreams : device.outputStreams };
+            value = StreamConfiguration { address.scope == kAudioObjectPropertyScopeInput ? device.inputStreams : device.outputStreams };
             return kAudioHardwareNoError;
         case kAudioDevicePropertyNominalSampleRate:
             value = device.nominalRate;
@@ -77,7 +77,7 @@ Status readDevice (const SimulatedAudioDevice& device, const PropertyAddress& ad
         case kAudioDevicePropertyVolumeDecibels:
         case kAudioDevicePropertyVolumeScalar:
         {
-            if (!isVolumeChannel (address))
+            if (! isVolumeChannel (address))
                 return kAudioHardwareUnknownPropertyError;
 
             const auto decibels = device.outputVolumesDb[address.element - 1];
@@ -85,7 +85,7 @@ Status readDevice (const SimulatedAudioDevice& device, const PropertyAddress& ad
             return kAudioHardwareNoError;
         }
         case kAudioDevicePropertyMute:
-            if (!mainElement || !(isOutputScope (address.scope) || address.scope == kAudioObjectPropertyScopeGlobal))
+            if (! mainElement || ! (isOutputScope (address.scope) || address.scope == kAudioObjectPropertyScopeGlobal))
                 return kAudioHardwareUnknownPropertyError;
 
             value = (std::uint32_t) (device.muted ? 1 : 0);
@@ -97,7 +97,7 @@ Status readDevice (const SimulatedAudioDevice& device, const PropertyAddress& ad
 } // namespace
 
 SimulatedMachine::SimulatedMachine() :
-    SimulatedMachine (Options{})
+    SimulatedMachine (Options {})
 {
 }
 
@@ -181,7 +181,7 @@ Status SimulatedMachine::read (ObjectId object, const PropertyAddress& address, 
 
     if (object == kAudioObjectSystemObject)
     {
-        if (address.selector != kAudioHardwarePropertyDevices || !isMain (address.element))
+        if (address.selector != kAudioHardwarePropertyDevices || ! isMain (address.element))
             return kAudioHardwareUnknownPropertyError;
 
         ObjectList list;
@@ -263,7 +263,7 @@ Status SimulatedMachine::write (ObjectId object, const PropertyAddress& address,
 
 Status SimulatedMachine::writeRate (SimulatedAudioDevice& device, ObjectId object, double rate, std::vector<Change>& changes)
 {
-    if (!accepts (device, rate))
+    if (! accepts (device, rate))
         return kAudioDeviceUnsupportedFormatError;
 
     if (rate != device.nominalRate)
@@ -277,7 +277,7 @@ Status SimulatedMachine::writeRate (SimulatedAudioDevice& device, ObjectId objec
 
 Status SimulatedMachine::writeVolume (SimulatedAudioDevice& device, ObjectId object, std::uint32_t channel, float decibels, std::vector<Change>& changes)
 {
-    if (!std::isfinite (decibels))
+    if (! std::isfinite (decibels))
         return kAudioHardwareIllegalOperationError;
 
     auto& volume = device.outputVolumesDb[channel - 1];
@@ -551,7 +551,7 @@ void SimulatedMachine::runPowerChange (PowerMessage message, bool waitsForAllowa
     notify ({ [message, requestId] (Observer& observer)
               { observer.powerMessageSent (message, requestId); } });
 
-    if (!waitsForAllowance)
+    if (! waitsForAllowance)
         return;
 
     std::unique_lock<std::mutex> guard (lock);
@@ -559,7 +559,7 @@ void SimulatedMachine::runPowerChange (PowerMessage message, bool waitsForAllowa
                                                 [this, requestId]
                                                 { return stopping || waitingRequests.count (requestId) == 0; });
 
-    if (!allowed || stopping)
+    if (! allowed || stopping)
         ++timedOutPowerChanges;
 
     waitingRequests.erase (requestId);
@@ -588,7 +588,7 @@ bool SimulatedMachine::isAsleep()
 bool SimulatedMachine::isWaitingForPowerChange()
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return !waitingRequests.empty();
+    return ! waitingRequests.empty();
 }
 
 int SimulatedMachine::getAllowedPowerChanges()

@@ -12,31 +12,25 @@
 
 namespace
 {
-    bool writePng (const juce::File& folder, int index, const juce::Image& image)
-    {
-        const auto file = folder.getChildFile ("temp_binary_data_" + juce::String (index) + ".png");
-        juce::FileOutputStream out (file);
+bool writePng (const juce::File& folder, int index, const juce::Image& image)
+{
+    const auto file = folder.getChildFile ("temp_binary_data_" + juce::String (index) + ".png");
+    juce::FileOutputStream out (file);
 
-        if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
-            return false;
+    if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
+        return false;
 
-        juce::PNGImageFormat png;
-        return png.writeImageToStream (image, out);
-    }
-
-    bool writeArtwork (const juce::File& folder)
-    {
-        const auto unlitPanel = PanelArtwork::drawUnlit();
-
-        return writePng (folder, 2, unlitPanel)
-            && writePng (folder, 3, PanelArtwork::drawLit (unlitPanel))
-            && writePng (folder, 4, AboutArtwork::drawCloseButton (juce::Image::RGB, false))
-            && writePng (folder, 5, AboutArtwork::drawCloseButton (juce::Image::ARGB, true))
-            && writePng (folder, 6, AboutArtwork::drawBackground())
-            && writePng (folder, 8, KnobArtwork::drawHighlighted())
-            && writePng (folder, 9, KnobArtwork::drawNormal());
-    }
+    juce::PNGImageFormat png;
+    return png.writeImageToStream (image, out);
 }
+
+bool writeArtwork (const juce::File& folder)
+{
+    const auto unlitPanel = PanelArtwork::drawUnlit();
+
+    return writePng (folder, 2, unlitPanel) && writePng (folder, 3, PanelArtwork::drawLit (unlitPanel)) && writePng (folder, 4, AboutArtwork::drawCloseButton (juce::Image::RGB, false)) && writePng (folder, 5, AboutArtwork::drawCloseButton (juce::Image::ARGB, true)) && writePng (folder, 6, AboutArtwork::drawBackground()) && writePng (folder, 8, KnobArtwork::drawHighlighted()) && writePng (folder, 9, KnobArtwork::drawNormal());
+}
+} // namespace
 
 int main (int argc, char* argv[])
 {

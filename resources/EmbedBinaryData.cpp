@@ -17,61 +17,61 @@
 
 namespace
 {
-    constexpr std::size_t bytesPerLine = 64;
+constexpr std::size_t bytesPerLine = 64;
 
-    std::vector<unsigned char> readFile (const std::filesystem::path& path)
+std::vector<unsigned char> readFile (const std::filesystem::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+
+    if (! in)
+        throw std::runtime_error ("cannot read " + path.string());
+
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+bool canStandForItself (unsigned char byte)
+{
+    // '?' is escaped too, so no two of them can ever form a trigraph.
+    return byte >= 0x20 && byte < 0x7f && byte != '\\' && byte != '"' && byte != '?';
+}
+
+void writeLiteral (std::ostream& out, const std::vector<unsigned char>& bytes)
+{
+    for (std::size_t start = 0; start < bytes.size(); start += bytesPerLine)
     {
-        std::ifstream in (path, std::ios::binary);
+        out << "    \"";
 
-        if (! in)
-            throw std::runtime_error ("cannot read " + path.string());
-
-        return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-    }
-
-    bool canStandForItself (unsigned char byte)
-    {
-        // '?' is escaped too, so no two of them can ever form a trigraph.
-        return byte >= 0x20 && byte < 0x7f && byte != '\\' && byte != '"' && byte != '?';
-    }
-
-    void writeLiteral (std::ostream& out, const std::vector<unsigned char>& bytes)
-    {
-        for (std::size_t start = 0; start < bytes.size(); start += bytesPerLine)
+        for (std::size_t i = start; i < std::min (bytes.size(), start + bytesPerLine); ++i)
         {
-            out << "    \"";
-
-            for (std::size_t i = start; i < std::min (bytes.size(), start + bytesPerLine); ++i)
+            if (canStandForItself (bytes[i]))
             {
-                if (canStandForItself (bytes[i]))
-                {
-                    out << static_cast<char> (bytes[i]);
-                }
-                else
-                {
-                    char escape[8];
-                    std::snprintf (escape, sizeof (escape), "\\%03o", static_cast<unsigned> (bytes[i]));
-                    out << escape;
-                }
+                out << static_cast<char> (bytes[i]);
             }
-
-            out << "\"\n";
+            else
+            {
+                char escape[8];
+                std::snprintf (escape, sizeof (escape), "\\%03o", static_cast<unsigned> (bytes[i]));
+                out << escape;
+            }
         }
 
-        if (bytes.empty())
-            out << "    \"\"\n";
+        out << "\"\n";
     }
 
-    void writeResource (std::ostream& out, const std::filesystem::path& path)
-    {
-        const auto name = path.stem().string();
-        const auto bytes = readFile (path);
-
-        out << "const char " << name << "[] =\n";
-        writeLiteral (out, bytes);
-        out << ";\n\nconst int " << name << "Size = " << bytes.size() << ";\n\n";
-    }
+    if (bytes.empty())
+        out << "    \"\"\n";
 }
+
+void writeResource (std::ostream& out, const std::filesystem::path& path)
+{
+    const auto name = path.stem().string();
+    const auto bytes = readFile (path);
+
+    out << "const char " << name << "[] =\n";
+    writeLiteral (out, bytes);
+    out << ";\n\nconst int " << name << "Size = " << bytes.size() << ";\n\n";
+}
+} // namespace
 
 int main (int argc, char* argv[])
 {

@@ -6,11 +6,11 @@
 // fader look-and-feel centres the knob's middle row on the value position.
 namespace KnobArtwork
 {
-    constexpr int width = 22;
-    constexpr int height = 33;
+constexpr int width = 22;
+constexpr int height = 33;
 
-    juce::Image drawNormal();
+juce::Image drawNormal();
 
-    // The same cap, darker and tinted rose, shown while a pair is linked.
-    juce::Image drawHighlighted();
-}
+// The same cap, darker and tinted rose, shown while a pair is linked.
+juce::Image drawHighlighted();
+} // namespace KnobArtwork

@@ -4,18 +4,18 @@
 // from the images that ArtworkGenerator draws; load them with juce::ImageCache::getFromMemory.
 namespace QUORBIN
 {
-    extern const char temp_binary_data_2[];   // panel background, every control unlit, 748 x 584
-    extern const int  temp_binary_data_2Size;
-    extern const char temp_binary_data_3[];   // panel background, every control lit, 748 x 584
-    extern const int  temp_binary_data_3Size;
-    extern const char temp_binary_data_4[];   // About CLOSE button, normal, 48 x 17
-    extern const int  temp_binary_data_4Size;
-    extern const char temp_binary_data_5[];   // About CLOSE button, over and pressed, 48 x 17
-    extern const int  temp_binary_data_5Size;
-    extern const char temp_binary_data_6[];   // About window background, 531 x 212
-    extern const int  temp_binary_data_6Size;
-    extern const char temp_binary_data_8[];   // fader knob, highlighted, 22 x 33
-    extern const int  temp_binary_data_8Size;
-    extern const char temp_binary_data_9[];   // fader knob, normal, 22 x 33
-    extern const int  temp_binary_data_9Size;
-}
+extern const char temp_binary_data_2[]; // panel background, every control unlit, 748 x 584
+extern const int temp_binary_data_2Size;
+extern const char temp_binary_data_3[]; // panel background, every control lit, 748 x 584
+extern const int temp_binary_data_3Size;
+extern const char temp_binary_data_4[]; // About CLOSE button, normal, 48 x 17
+extern const int temp_binary_data_4Size;
+extern const char temp_binary_data_5[]; // About CLOSE button, over and pressed, 48 x 17
+extern const int temp_binary_data_5Size;
+extern const char temp_binary_data_6[]; // About window background, 531 x 212
+extern const int temp_binary_data_6Size;
+extern const char temp_binary_data_8[]; // fader knob, highlighted, 22 x 33
+extern const int temp_binary_data_8Size;
+extern const char temp_binary_data_9[]; // fader knob, normal, 22 x 33
+extern const int temp_binary_data_9Size;
+} // namespace QUORBIN

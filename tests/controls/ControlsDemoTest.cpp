@@ -37,7 +37,7 @@ public:
     /** Starts the program; `display` sets DISPLAY for it; `outputFd` >= 0 becomes its stdout. */
     Process (const std::vector<std::string>& arguments, const std::string& display, int outputFd, bool quiet = false)
     {
-        std::vector<std::string> environment{ "DISPLAY=" + display };
+        std::vector<std::string> environment { "DISPLAY=" + display };
 
         for (auto** variable = environ; *variable != nullptr; ++variable)
             if (std::string (*variable).rfind ("DISPLAY=", 0) != 0)
@@ -63,7 +63,7 @@ public:
 
     ~Process()
     {
-        if (pid > 0 && !exited)
+        if (pid > 0 && ! exited)
         {
             kill (pid, SIGTERM);
             waitpid (pid, nullptr, 0);
@@ -129,7 +129,7 @@ public:
                 return line;
             }
 
-            pollfd readable{ ends[0], POLLIN, 0 };
+            pollfd readable { ends[0], POLLIN, 0 };
 
             if (poll (&readable, 1, lineTimeoutMs) <= 0)
                 return std::nullopt;
@@ -140,12 +140,12 @@ public:
             if (got <= 0)
                 return std::nullopt;
 
-            buffer.append (chunk, (size_t)got);
+            buffer.append (chunk, (size_t) got);
         }
     }
 
 private:
-    int ends[2]{ -1, -1 };
+    int ends[2] { -1, -1 };
     bool pipeOk = false;
     std::string buffer;
 };
@@ -162,7 +162,7 @@ std::optional<Values> parseValues (const std::string& line)
     if (tokens.size() != 4 || tokens[0] != "Left" || tokens[2] != "Right")
         return std::nullopt;
 
-    return Values{ tokens[1].getDoubleValue(), tokens[3].getDoubleValue() };
+    return Values { tokens[1].getDoubleValue(), tokens[3].getDoubleValue() };
 }
 
 /** Where a vertical drag of `pixels` (negative: upwards) takes a fader: 250 px sweep the range. */
@@ -182,7 +182,7 @@ class ControlsDemoTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!isOnPath ("Xvfb") || !isOnPath ("xdotool"))
+        if (! isOnPath ("Xvfb") || ! isOnPath ("xdotool"))
             GTEST_SKIP() << "needs Xvfb and xdotool";
 
         startServer();
@@ -192,7 +192,7 @@ protected:
         atoms = std::make_unique<WindowAtoms> (display.c_str());
         ASSERT_TRUE (atoms->isConnected());
 
-        demo = std::make_unique<Process> (std::vector<std::string>{ PELVANO_CONTROLS_DEMO_PATH }, display, demoOutput.writingEnd());
+        demo = std::make_unique<Process> (std::vector<std::string> { PELVANO_CONTROLS_DEMO_PATH }, display, demoOutput.writingEnd());
         demoOutput.closeWritingEnd();
         ASSERT_TRUE (demo->isRunning());
         readLayout();
@@ -208,8 +208,8 @@ protected:
     void startServer()
     {
         LineReader displayNumber;
-        server = std::make_unique<Process> (std::vector<std::string>{ "Xvfb", "-displayfd", std::to_string (displayNumber.writingEnd()),
-                                                                      "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset" },
+        server = std::make_unique<Process> (std::vector<std::string> { "Xvfb", "-displayfd", std::to_string (displayNumber.writingEnd()),
+                                                                       "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset" },
                                             "", -1, true);
         displayNumber.closeWritingEnd();
 
@@ -239,7 +239,7 @@ protected:
     /** Presses on the point, moves it vertically one pixel per event and releases it. */
     void drag (juce::Point<int> from, int pixels)
     {
-        std::vector<std::string> arguments{ "xdotool", "mousemove", std::to_string (from.x), std::to_string (from.y), "mousedown", "1" };
+        std::vector<std::string> arguments { "xdotool", "mousemove", std::to_string (from.x), std::to_string (from.y), "mousedown", "1" };
 
         for (auto step = 1; step <= std::abs (pixels); ++step)
             for (const auto& word : { std::string ("mousemove"), std::to_string (from.x), std::to_string (from.y + (pixels < 0 ? -step : step)) })
@@ -291,13 +291,13 @@ protected:
     LineReader demoOutput;
     std::unique_ptr<Process> demo;
     std::map<std::string, juce::Point<int>> places;
-    Values current{ 0.0, 0.0 };
+    Values current { 0.0, 0.0 };
 };
 
 TEST_F (ControlsDemoTest, DraggingAFaderMovesItInHalfDecibelStepsAndWithLinkOnTheOtherFollowsWithItsOffset)
 {
     const auto start = current;
-    const Values afterLeftDrag{ valueAfterDrag (start.left, -20), start.right };
+    const Values afterLeftDrag { valueAfterDrag (start.left, -20), start.right };
 
     drag (places.at ("Knob Left"), -20);
     const auto unlinked = valuesUntil (afterLeftDrag);

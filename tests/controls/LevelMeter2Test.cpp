@@ -40,7 +40,7 @@ protected:
 
     int tickWith (int raw)
     {
-        rawLevel = (juce::int8)raw;
+        rawLevel = (juce::int8) raw;
         meter.timerCallback();
         return meter.level;
     }
@@ -67,11 +67,11 @@ TEST_P (LevelMappingTest, ARawValueLiftsASilentMeterToItsLogarithmicLevelInOneTi
 }
 
 INSTANTIATE_TEST_SUITE_P (RawToLevel, LevelMappingTest,
-                          ::testing::Values (MappingCase{ 0, 0 }, MappingCase{ 1, 18 }, MappingCase{ 2, 28 },
-                                             MappingCase{ 9, 60 }, MappingCase{ 31, 91 }, MappingCase{ 63, 109 },
-                                             MappingCase{ 100, 121 }, MappingCase{ 123, 126 },
-                                             MappingCase{ 124, 126 }, MappingCase{ 127, 126 },
-                                             MappingCase{ -1, 0 }, MappingCase{ -128, 0 }),
+                          ::testing::Values (MappingCase { 0, 0 }, MappingCase { 1, 18 }, MappingCase { 2, 28 },
+                                             MappingCase { 9, 60 }, MappingCase { 31, 91 }, MappingCase { 63, 109 },
+                                             MappingCase { 100, 121 }, MappingCase { 123, 126 },
+                                             MappingCase { 124, 126 }, MappingCase { 127, 126 },
+                                             MappingCase { -1, 0 }, MappingCase { -128, 0 }),
                           [] (const auto& info)
                           { return "Raw" + signedName (info.param.raw); });
 
@@ -95,13 +95,13 @@ TEST_P (LevelTickTest, TheLevelRisesAtOnceAndFallsByAtMostTwoPerTick)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, LevelTickTest,
-                          ::testing::Values (TickCase{ "EqualLevelHolds", 60, 9, 60 },
-                                             TickCase{ "LouderRisesAtOnce", 60, 63, 109 },
-                                             TickCase{ "QuieterFallsByTwo", 60, 0, 58 },
-                                             TickCase{ "NegativeFallsLikeSilence", 60, -5, 58 },
-                                             TickCase{ "FromTwoFallsByOne", 2, -5, 1 },
-                                             TickCase{ "FromOneFallsByOne", 1, 0, 0 },
-                                             TickCase{ "NegativeStaysAtZero", 0, -1, 0 }),
+                          ::testing::Values (TickCase { "EqualLevelHolds", 60, 9, 60 },
+                                             TickCase { "LouderRisesAtOnce", 60, 63, 109 },
+                                             TickCase { "QuieterFallsByTwo", 60, 0, 58 },
+                                             TickCase { "NegativeFallsLikeSilence", 60, -5, 58 },
+                                             TickCase { "FromTwoFallsByOne", 2, -5, 1 },
+                                             TickCase { "FromOneFallsByOne", 1, 0, 0 },
+                                             TickCase { "NegativeStaysAtZero", 0, -1, 0 }),
                           [] (const auto& info)
                           { return std::string (info.param.name); });
 
@@ -166,8 +166,8 @@ TEST_P (LitRowsTest, TheLitStripCoversTheRowsFromTheLevelDown)
 
 // On a 292 px meter: level 126 lights rows 5 to 291, level 0 none.
 INSTANTIATE_TEST_SUITE_P (OnTheBaseSizedMeter, LitRowsTest,
-                          ::testing::Values (LitRowsCase{ 126, 5 }, LitRowsCase{ 64, 146 }, LitRowsCase{ 1, 290 },
-                                             LitRowsCase{ 0, 292 }),
+                          ::testing::Values (LitRowsCase { 126, 5 }, LitRowsCase { 64, 146 }, LitRowsCase { 1, 290 },
+                                             LitRowsCase { 0, 292 }),
                           [] (const auto& info)
                           { return "Level" + std::to_string (info.param.level); });
 

@@ -21,8 +21,8 @@ struct LabelLook
     int highest;
 };
 
-const LabelLook dBLabel{ "dB", LabelKind::dB, "-63.5 dB", 20 };
-const LabelLook sampleRateLabel{ "SampleRate", LabelKind::sampleRate, "Sample Rate 176.4 kHz", 17 };
+const LabelLook dBLabel { "dB", LabelKind::dB, "-63.5 dB", 20 };
+const LabelLook sampleRateLabel { "SampleRate", LabelKind::sampleRate, "Sample Rate 176.4 kHz", 17 };
 
 /** Owns one of each label look, so that none outlives the JUCE runtime. */
 class LabelLooks
@@ -41,7 +41,7 @@ protected:
 
 bool textFits (const juce::String& text, float height, int width)
 {
-    return juce::Font (height, juce::Font::plain).getStringWidthFloat (text) <= (float)width;
+    return juce::Font (height, juce::Font::plain).getStringWidthFloat (text) <= (float) width;
 }
 
 struct FontCase
@@ -64,10 +64,10 @@ TEST_P (LabelFontTest, TheLabelGetsTheLargestWholeHeightUpToItsLimitAtWhichTheTe
     const auto height = fontFor (*look, label).getHeight();
 
     EXPECT_EQ (height, std::floor (height));
-    EXPECT_LE (height, (float)look->highest);
+    EXPECT_LE (height, (float) look->highest);
     EXPECT_TRUE (textFits (look->measuredText, height, labelWidth));
 
-    if (height < (float)look->highest)
+    if (height < (float) look->highest)
     {
         EXPECT_FALSE (textFits (look->measuredText, height + 1.0f, labelWidth));
     }
@@ -75,10 +75,10 @@ TEST_P (LabelFontTest, TheLabelGetsTheLargestWholeHeightUpToItsLimitAtWhichTheTe
 
 // The panel's labels at full and half window size (62 and 31 for dB, 221 and 110 for the rate), and a few narrower.
 INSTANTIATE_TEST_SUITE_P (AgainstLabelWidths, LabelFontTest,
-                          ::testing::Values (FontCase{ &dBLabel, 62 }, FontCase{ &dBLabel, 31 },
-                                             FontCase{ &dBLabel, 12 }, FontCase{ &dBLabel, 5 },
-                                             FontCase{ &sampleRateLabel, 221 }, FontCase{ &sampleRateLabel, 110 },
-                                             FontCase{ &sampleRateLabel, 40 }, FontCase{ &sampleRateLabel, 16 }),
+                          ::testing::Values (FontCase { &dBLabel, 62 }, FontCase { &dBLabel, 31 },
+                                             FontCase { &dBLabel, 12 }, FontCase { &dBLabel, 5 },
+                                             FontCase { &sampleRateLabel, 221 }, FontCase { &sampleRateLabel, 110 },
+                                             FontCase { &sampleRateLabel, 40 }, FontCase { &sampleRateLabel, 16 }),
                           [] (const auto& info)
                           {
     return juce::String (info.param.look->name).toStdString() + "Width" + std::to_string (info.param.labelWidth);
@@ -94,7 +94,7 @@ TEST_P (LabelLookTest, AWideLabelGetsTheHighestFont)
     juce::Label label;
     label.setSize (1000, 28);
 
-    EXPECT_EQ (fontFor (*GetParam(), label).getHeight(), (float)GetParam()->highest);
+    EXPECT_EQ (fontFor (*GetParam(), label).getHeight(), (float) GetParam()->highest);
 }
 
 TEST_P (LabelLookTest, ALabelTooNarrowForAnyHeightGetsTheLowestFontAndDrawsNothing)
@@ -134,7 +134,7 @@ public:
         height = look.getLabelFont (label).getHeight();
     }
 
-    std::atomic<float> height{ 0.0f };
+    std::atomic<float> height { 0.0f };
 
 private:
     QuordBLabelLookAndFeel& look;
@@ -151,7 +151,7 @@ TEST (dBLabelLookAndFeel, AskedFromAnotherThreadItMeasuresUnderTheMessageLock)
 
     thread.startThread();
     ASSERT_TRUE (pumpUntil ([&thread]
-                            { return !thread.isThreadRunning(); },
+                            { return ! thread.isThreadRunning(); },
                             10000));
 
     EXPECT_EQ (thread.height.load(), 20.0f);
@@ -166,7 +166,7 @@ TEST (dBLabelLookAndFeel, WhenTheMessageLockCannotBeTakenItReturnsTheMeasuringFo
 
     thread.startThread();
     ASSERT_TRUE (pumpUntil ([&thread]
-                            { return !thread.isThreadRunning(); },
+                            { return ! thread.isThreadRunning(); },
                             10000));
 
     EXPECT_EQ (thread.height.load(), 8.0f);

@@ -60,7 +60,7 @@ protected:
 
     int expectedKnobTop() const
     {
-        return (int)(slider.getPositionOfValue (slider.getValue()) - (float)(knobHeight / 2));
+        return (int) (slider.getPositionOfValue (slider.getValue()) - (float) (knobHeight / 2));
     }
 
     QuorSliderLookAndFeel look;

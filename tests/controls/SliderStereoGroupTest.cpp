@@ -41,7 +41,7 @@ juce::StringArray repeated (const juce::String& message, size_t times)
 // The tables hold plain vectors: they outlive JUCE's leak detector, which would count StringArrays.
 juce::StringArray asArray (const std::vector<juce::String>& messages)
 {
-    return { messages.data(), (int)messages.size() };
+    return { messages.data(), (int) messages.size() };
 }
 
 class SliderStereoGroupTest : public ::testing::Test
@@ -73,8 +73,8 @@ protected:
 
     QuorSliderLookAndFeel look;
     juce::ToggleButton link;
-    SliderStereoGroup group{ "CH12" };
-    ActionLog log{ group };
+    SliderStereoGroup group { "CH12" };
+    ActionLog log { group };
 };
 
 TEST_F (SliderStereoGroupTest, ConfiguredFadersRunInHalfDecibelStepsWithoutTextBoxOrSnappingAndWith250PixelsOfTravel)
@@ -152,17 +152,17 @@ TEST_P (CouplingTest, AUserMoveShiftsTheOtherFaderOnlyWhileLinkedAndSendsOneMess
     EXPECT_EQ (log.delivered(), repeated ("volume_update", c.moves.size()));
 }
 
-const std::vector<double> minus10ToMinus5{ -9.5, -9.0, -8.5, -8.0, -7.5, -7.0, -6.5, -6.0, -5.5, -5.0 };
+const std::vector<double> minus10ToMinus5 { -9.5, -9.0, -8.5, -8.0, -7.5, -7.0, -6.5, -6.0, -5.5, -5.0 };
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, CouplingTest,
-    ::testing::Values (CouplingCase{ "LinkedLeftUpKeepsTheOffset", true, -10, -20, true, minus10ToMinus5, -5, -15 },
-                       CouplingCase{ "LinkedRightDownKeepsTheOffset", true, -10, -20, false, { -25 }, -15, -25 },
-                       CouplingCase{ "AtTheTopTheOffsetShrinks", true, -1, 0, true, { -0.5 }, -0.5, 0 },
-                       CouplingCase{ "TheShrunkOffsetIsKept", true, -1, 0, true, { -0.5, -10 }, -10, -9.5 },
-                       CouplingCase{ "AtTheBottomTheOffsetShrinks", true, -60, -50, false, { -55 }, -63.5, -55 },
-                       CouplingCase{ "UnlinkedLeftLeavesRight", false, -10, -20, true, minus10ToMinus5, -5, -20 },
-                       CouplingCase{ "UnlinkedRightLeavesLeft", false, -10, -20, false, { 0 }, -10, 0 }),
+    ::testing::Values (CouplingCase { "LinkedLeftUpKeepsTheOffset", true, -10, -20, true, minus10ToMinus5, -5, -15 },
+                       CouplingCase { "LinkedRightDownKeepsTheOffset", true, -10, -20, false, { -25 }, -15, -25 },
+                       CouplingCase { "AtTheTopTheOffsetShrinks", true, -1, 0, true, { -0.5 }, -0.5, 0 },
+                       CouplingCase { "TheShrunkOffsetIsKept", true, -1, 0, true, { -0.5, -10 }, -10, -9.5 },
+                       CouplingCase { "AtTheBottomTheOffsetShrinks", true, -60, -50, false, { -55 }, -63.5, -55 },
+                       CouplingCase { "UnlinkedLeftLeavesRight", false, -10, -20, true, minus10ToMinus5, -5, -20 },
+                       CouplingCase { "UnlinkedRightLeavesLeft", false, -10, -20, false, { 0 }, -10, 0 }),
     [] (const auto& info)
     { return std::string (info.param.name); });
 
@@ -190,10 +190,10 @@ TEST_P (LinkStateTest, TheLinkButtonDecidesTheCouplingAndWithoutOneThePointerInT
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, LinkStateTest,
-                          ::testing::Values (LinkStateCase{ "ButtonOnPointerAway", true, true, false, true },
-                                             LinkStateCase{ "ButtonOffPointerInGap", true, false, true, false },
-                                             LinkStateCase{ "NoButtonPointerInGap", false, false, true, true },
-                                             LinkStateCase{ "NoButtonPointerAway", false, false, false, false }),
+                          ::testing::Values (LinkStateCase { "ButtonOnPointerAway", true, true, false, true },
+                                             LinkStateCase { "ButtonOffPointerInGap", true, false, true, false },
+                                             LinkStateCase { "NoButtonPointerInGap", false, false, true, true },
+                                             LinkStateCase { "NoButtonPointerAway", false, false, false, false }),
                           [] (const auto& info)
                           { return std::string (info.param.name); });
 
@@ -256,11 +256,11 @@ TEST_P (SetLevelsTest, SetLevelsNamesEachFaderThatChangesStoresTheValuesUnclampe
 
 INSTANTIATE_TEST_SUITE_P (
     FromMinus10AndMinus20, SetLevelsTest,
-    ::testing::Values (SetLevelsCase{ "SameValues", -10, -20, -10, -20, {} },
-                       SetLevelsCase{ "LeftOnly", -20, -20, -20, -20, { "volume_updateLeftCH12" } },
-                       SetLevelsCase{ "RightOnly", -10, -5, -10, -5, { "volume_updateRightCH12" } },
-                       SetLevelsCase{ "Both", 0, 0, 0, 0, { "volume_updateLeftCH12", "volume_updateRightCH12" } },
-                       SetLevelsCase{ "OutOfRange", 5, -70, 0, -63.5, { "volume_updateLeftCH12", "volume_updateRightCH12" } }),
+    ::testing::Values (SetLevelsCase { "SameValues", -10, -20, -10, -20, {} },
+                       SetLevelsCase { "LeftOnly", -20, -20, -20, -20, { "volume_updateLeftCH12" } },
+                       SetLevelsCase { "RightOnly", -10, -5, -10, -5, { "volume_updateRightCH12" } },
+                       SetLevelsCase { "Both", 0, 0, 0, 0, { "volume_updateLeftCH12", "volume_updateRightCH12" } },
+                       SetLevelsCase { "OutOfRange", 5, -70, 0, -63.5, { "volume_updateLeftCH12", "volume_updateRightCH12" } }),
     [] (const auto& info)
     { return std::string (info.param.name); });
 
@@ -287,7 +287,7 @@ TEST_P (ShiftTest, AWheelTurnInTheGapShiftsBothLinkedFadersByOneStepPerEvent)
 
     for (const auto delta : c.pointerOffsets)
     {
-        juce::MouseWheelDetails wheel{ 0.0f, delta, false, false, false };
+        juce::MouseWheelDetails wheel { 0.0f, delta, false, false, false };
         group.mouseWheelMove (makeMouseEvent (group, gapCentre(), gapCentre()), wheel);
     }
 
@@ -317,12 +317,12 @@ TEST_P (ShiftTest, ADragInTheGapShiftsBothLinkedFadersByOneStepPerEventWhileAway
 // A negative wheel delta raises the faders as a drag upwards does; a wheel turned away from the user lowers them.
 INSTANTIATE_TEST_SUITE_P (
     Cases, ShiftTest,
-    ::testing::Values (ShiftCase{ "UpTwice", true, -10, -20, { -3, -5 }, -9, -19, { "volume_update+", "volume_update+" } },
-                       ShiftCase{ "DownOnce", true, -10, -20, { 4 }, -10.5, -20.5, { "volume_update-" } },
-                       ShiftCase{ "BackAtThePressHeight", true, -10, -20, { -3, 0 }, -9.5, -19.5, { "volume_update+" } },
-                       ShiftCase{ "NoVerticalMovement", true, -10, -20, { 0 }, -10, -20, {} },
-                       ShiftCase{ "AtTheTopTheOffsetShrinks", true, 0, -10, { -1 }, 0, -9.5, { "volume_update+" } },
-                       ShiftCase{ "Unlinked", false, -10, -20, { -3, 4 }, -10, -20, {} }),
+    ::testing::Values (ShiftCase { "UpTwice", true, -10, -20, { -3, -5 }, -9, -19, { "volume_update+", "volume_update+" } },
+                       ShiftCase { "DownOnce", true, -10, -20, { 4 }, -10.5, -20.5, { "volume_update-" } },
+                       ShiftCase { "BackAtThePressHeight", true, -10, -20, { -3, 0 }, -9.5, -19.5, { "volume_update+" } },
+                       ShiftCase { "NoVerticalMovement", true, -10, -20, { 0 }, -10, -20, {} },
+                       ShiftCase { "AtTheTopTheOffsetShrinks", true, 0, -10, { -1 }, 0, -9.5, { "volume_update+" } },
+                       ShiftCase { "Unlinked", false, -10, -20, { -3, 4 }, -10, -20, {} }),
     [] (const auto& info)
     { return std::string (info.param.name); });
 
@@ -346,21 +346,21 @@ TEST_P (GapHoverTest, ThePointerCountsAsInTheGapFromTwoPixelsRightOfTheLeftCentr
     group.mouseMove (makeMouseEvent (group, c.position, c.position));
     EXPECT_EQ (group.mouseInGap, c.inGap);
 
-    group.mouseInGap = !c.inGap;
+    group.mouseInGap = ! c.inGap;
     group.mouseDown (makeMouseEvent (group, c.position, c.position));
     EXPECT_EQ (group.mouseInGap, c.inGap);
 }
 
 INSTANTIATE_TEST_SUITE_P (Positions, GapHoverTest,
-                          ::testing::Values (HoverCase{ "Between", { 27.0f, 160.0f }, true },
-                                             HoverCase{ "FirstColumn", { 14.0f, 160.0f }, true },
-                                             HoverCase{ "LastColumn", { 41.0f, 160.0f }, true },
-                                             HoverCase{ "LeftCentreLine", { 13.0f, 160.0f }, false },
-                                             HoverCase{ "RightCentreLine", { 42.0f, 160.0f }, false },
-                                             HoverCase{ "TopRow", { 27.0f, 7.0f }, true },
-                                             HoverCase{ "AboveTheTop", { 27.0f, 6.0f }, false },
-                                             HoverCase{ "BottomRow", { 27.0f, 327.0f }, true },
-                                             HoverCase{ "BelowTheBottom", { 27.0f, 328.0f }, false }),
+                          ::testing::Values (HoverCase { "Between", { 27.0f, 160.0f }, true },
+                                             HoverCase { "FirstColumn", { 14.0f, 160.0f }, true },
+                                             HoverCase { "LastColumn", { 41.0f, 160.0f }, true },
+                                             HoverCase { "LeftCentreLine", { 13.0f, 160.0f }, false },
+                                             HoverCase { "RightCentreLine", { 42.0f, 160.0f }, false },
+                                             HoverCase { "TopRow", { 27.0f, 7.0f }, true },
+                                             HoverCase { "AboveTheTop", { 27.0f, 6.0f }, false },
+                                             HoverCase { "BottomRow", { 27.0f, 327.0f }, true },
+                                             HoverCase { "BelowTheBottom", { 27.0f, 328.0f }, false }),
                           [] (const auto& info)
                           { return std::string (info.param.name); });
 
@@ -406,9 +406,9 @@ TEST_P (PlacementTest, AtHalfSizeEveryGroupGetsItsRoundedHalfRectangleWithHalves
 }
 
 INSTANTIATE_TEST_SUITE_P (PanelGroups, PlacementTest,
-                          ::testing::Values (PlacementCase{ 65, 32 }, PlacementCase{ 195, 98 },
-                                             PlacementCase{ 325, 162 }, PlacementCase{ 455, 228 },
-                                             PlacementCase{ 633, 316 }),
+                          ::testing::Values (PlacementCase { 65, 32 }, PlacementCase { 195, 98 },
+                                             PlacementCase { 325, 162 }, PlacementCase { 455, 228 },
+                                             PlacementCase { 633, 316 }),
                           [] (const auto& info)
                           { return "BaseX" + std::to_string (info.param.baseX); });
 

@@ -17,7 +17,7 @@ WindowAtoms::WindowAtoms (const char* displayName)
             XInternAtom (display, name, False);
 
         XSync (display, False);
-        connection.reset (new Connection{ display });
+        connection.reset (new Connection { display });
     }
 }
 

@@ -84,7 +84,7 @@ TEST_P (BindingWhenTheListenerCannotBeAdded, RecordsTheDeviceOnlyWhereTheOtherSi
 }
 
 INSTANTIATE_TEST_SUITE_P (Bindings, BindingWhenTheListenerCannotBeAdded,
-                          ::testing::Values (ListenerRefusalCase{ true, true }, ListenerRefusalCase{ false, false }),
+                          ::testing::Values (ListenerRefusalCase { true, true }, ListenerRefusalCase { false, false }),
                           [] (const auto& info)
                           { return info.param.boundBefore ? "RepeatedBinding" : "FirstBinding"; });
 
@@ -111,13 +111,13 @@ TEST_P (DeviceNameTest, DecidesWhetherTheDeviceIsBound)
 }
 
 INSTANTIATE_TEST_SUITE_P (Names, DeviceNameTest,
-                          ::testing::Values (NameCase{ "Exact", "Pelvano", true },
-                                             NameCase{ "LeadingPart", "Pelv", true },
-                                             NameCase{ "Empty", "", true },
-                                             NameCase{ "Longer", "Pelvano 2", false },
-                                             NameCase{ "OtherLetterCase", "pELVANO", true },
-                                             NameCase{ "LeadingPartInOtherLetterCase", "pelv", false },
-                                             NameCase{ "Other", "Built-in Output", false }),
+                          ::testing::Values (NameCase { "Exact", "Pelvano", true },
+                                             NameCase { "LeadingPart", "Pelv", true },
+                                             NameCase { "Empty", "", true },
+                                             NameCase { "Longer", "Pelvano 2", false },
+                                             NameCase { "OtherLetterCase", "pELVANO", true },
+                                             NameCase { "LeadingPartInOtherLetterCase", "pelv", false },
+                                             NameCase { "Other", "Built-in Output", false }),
                           [] (const auto& info)
                           { return std::string (info.param.description); });
 

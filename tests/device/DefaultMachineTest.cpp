@@ -12,12 +12,12 @@ TEST_F (DefaultMachine, HasThePelvanoPluggedInBesideAnotherDeviceAndBindsIt)
     registerDeviceCallbacks();
     ASSERT_TRUE (waitForCount (DeviceArrived, 1));
 
-    const AudioObjectPropertyAddress devices{ kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
+    const AudioObjectPropertyAddress devices { kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
     UInt32 size = 0;
     ASSERT_EQ (AudioObjectGetPropertyDataSize (kAudioObjectSystemObject, &devices, 0, nullptr, &size), kAudioHardwareNoError);
     EXPECT_GE (size / sizeof (AudioObjectID), 2u);
 
-    const AudioObjectPropertyAddress rate{ kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementMain };
+    const AudioObjectPropertyAddress rate { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementMain };
     Float64 nominalRate = 0.0;
     size = sizeof (nominalRate);
     ASSERT_EQ (AudioObjectGetPropertyData (gOutAudioObjectID, &rate, 0, nullptr, &size, &nominalRate), kAudioHardwareNoError);
@@ -25,7 +25,7 @@ TEST_F (DefaultMachine, HasThePelvanoPluggedInBesideAnotherDeviceAndBindsIt)
 
     for (UInt32 channel = 1; channel <= 8; ++channel)
     {
-        const AudioObjectPropertyAddress volume{ kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, channel };
+        const AudioObjectPropertyAddress volume { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, channel };
         Float32 decibels = -1.0f;
         size = sizeof (decibels);
         ASSERT_EQ (AudioObjectGetPropertyData (gOutAudioObjectID, &volume, 0, nullptr, &size, &decibels), kAudioHardwareNoError);

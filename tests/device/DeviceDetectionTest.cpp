@@ -18,7 +18,7 @@ TEST_F (DeviceDetection, AnInterfacePluggedInBeforeTheStartArrivesOnceTheMessage
     ASSERT_TRUE (waitForCount (DeviceArrived, 1));
     runPostedMessages();
 
-    EXPECT_EQ (receiver.getEvents(), std::vector<Quor_CallbackEvent>{ DeviceArrived });
+    EXPECT_EQ (receiver.getEvents(), std::vector<Quor_CallbackEvent> { DeviceArrived });
     EXPECT_EQ (gInAudioObjectID, pelvano);
     EXPECT_EQ (gOutAudioObjectID, pelvano);
 }
@@ -81,7 +81,7 @@ TEST_F (DeviceDetection, RemovingTheInterfaceClearsBothIdsAfterTheEvent)
     machine->detachUsbDevice (hid);
     ASSERT_TRUE (waitForCount (DeviceRemoved, 1));
 
-    EXPECT_EQ (boundDuringRemoval, (std::vector<AudioObjectID>{ pelvano, pelvano }));
+    EXPECT_EQ (boundDuringRemoval, (std::vector<AudioObjectID> { pelvano, pelvano }));
     EXPECT_EQ (gInAudioObjectID, 0u);
     EXPECT_EQ (gOutAudioObjectID, 0u);
 }
@@ -118,10 +118,10 @@ TEST_P (RemovalByProductString, IsReportedOnlyWhenTheProductStringIsTheInterface
 }
 
 INSTANTIATE_TEST_SUITE_P (ProductStrings, RemovalByProductString,
-                          ::testing::Values (ProductStringCase{ "Same", "Pelvano", true },
-                                             ProductStringCase{ "OtherLetterCase", "PELVANO", true },
-                                             ProductStringCase{ "Longer", "Pelvano Mk II", false },
-                                             ProductStringCase{ "LeadingPart", "Pelv", false }),
+                          ::testing::Values (ProductStringCase { "Same", "Pelvano", true },
+                                             ProductStringCase { "OtherLetterCase", "PELVANO", true },
+                                             ProductStringCase { "Longer", "Pelvano Mk II", false },
+                                             ProductStringCase { "LeadingPart", "Pelv", false }),
                           [] (const auto& info)
                           { return std::string (info.param.description); });
 
@@ -179,10 +179,10 @@ platform::UsbDevice withOtherProductId()
 }
 
 INSTANTIATE_TEST_SUITE_P (HidDevices, UnfitHidDevice,
-                          ::testing::Values (HidDeviceCase{ "NoVendorId", withoutVendorId() },
-                                             HidDeviceCase{ "NoProductId", withoutProductId() },
-                                             HidDeviceCase{ "NoProductString", withoutProductString() },
-                                             HidDeviceCase{ "OtherProductId", withOtherProductId() }),
+                          ::testing::Values (HidDeviceCase { "NoVendorId", withoutVendorId() },
+                                             HidDeviceCase { "NoProductId", withoutProductId() },
+                                             HidDeviceCase { "NoProductString", withoutProductString() },
+                                             HidDeviceCase { "OtherProductId", withOtherProductId() }),
                           [] (const auto& info)
                           { return std::string (info.param.description); });
 } // namespace

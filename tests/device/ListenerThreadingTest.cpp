@@ -14,7 +14,7 @@ constexpr juce::uint32 livenessTimeoutMs = 120000;
 void handleLikeThePanel (Quor_CallbackEvent)
 {
     const juce::MessageManagerLock messageThreadHeld;
-    const AudioObjectPropertyAddress address{ kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 1 };
+    const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 1 };
     Float32 decibels = 0.0f;
     UInt32 size = sizeof (decibels);
     AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels);
@@ -23,7 +23,7 @@ void handleLikeThePanel (Quor_CallbackEvent)
 /** The panel's own writes: whole decibels, so they never equal another program's values. */
 void writeFromThePanel (int step)
 {
-    const AudioObjectPropertyAddress address{ kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32)(1 + step % 8) };
+    const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (1 + step % 8) };
     const auto decibels = (Float32) - (step % 60);
     AudioObjectSetPropertyData (gOutAudioObjectID, &address, 0, nullptr, sizeof (decibels), &decibels);
 

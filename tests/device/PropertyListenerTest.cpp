@@ -27,14 +27,14 @@ TEST_P (PropertyChangeByAnotherProgram, IsReportedOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P (Changes, PropertyChangeByAnotherProgram,
-                          ::testing::Values (ChangeCase{ "Volume", [] (auto& m, auto d)
-                                                         { m.setOutputVolumeDb (d, 3, -20.0f); } },
-                                             ChangeCase{ "VolumeBelowThePanelsRange", [] (auto& m, auto d)
-                                                         { m.setOutputVolumeDb (d, 5, -80.0f); } },
-                                             ChangeCase{ "Mute", [] (auto& m, auto d)
-                                                         { m.setMute (d, true); } },
-                                             ChangeCase{ "Rate", [] (auto& m, auto d)
-                                                         { m.setNominalRate (d, 96000.0); } }),
+                          ::testing::Values (ChangeCase { "Volume", [] (auto& m, auto d)
+                                                          { m.setOutputVolumeDb (d, 3, -20.0f); } },
+                                             ChangeCase { "VolumeBelowThePanelsRange", [] (auto& m, auto d)
+                                                          { m.setOutputVolumeDb (d, 5, -80.0f); } },
+                                             ChangeCase { "Mute", [] (auto& m, auto d)
+                                                          { m.setMute (d, true); } },
+                                             ChangeCase { "Rate", [] (auto& m, auto d)
+                                                          { m.setNominalRate (d, 96000.0); } }),
                           [] (const auto& info)
                           { return std::string (info.param.description); });
 
@@ -75,8 +75,8 @@ TEST_P (RateChangeOnOneSide, AlignsTheOtherSideAndIsReportedOnlyForAnAcceptedRat
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, RateChangeOnOneSide,
-                          ::testing::Values (RateSyncCase{ "Accepted", 96000.0, 2 },
-                                             RateSyncCase{ "NotAccepted", 22050.0, 0 }),
+                          ::testing::Values (RateSyncCase { "Accepted", 96000.0, 2 },
+                                             RateSyncCase { "NotAccepted", 22050.0, 0 }),
                           [] (const auto& info)
                           { return std::string (info.param.description); });
 } // namespace

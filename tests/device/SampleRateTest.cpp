@@ -69,9 +69,9 @@ TEST_P (SampleRateOnSplitSides, SucceedsWhenBothSidesEndAtOneRate)
 }
 
 INSTANTIATE_TEST_SUITE_P (Sides, SampleRateOnSplitSides,
-                          ::testing::Values (SplitRateCase{ "BothAccept", { 48000.0, 96000.0 }, { 48000.0, 96000.0 }, true },
-                                             SplitRateCase{ "NeitherAccepts", { 48000.0 }, { 48000.0 }, true },
-                                             SplitRateCase{ "OnlyTheInputSideAccepts", { 48000.0, 96000.0 }, { 48000.0 }, false }),
+                          ::testing::Values (SplitRateCase { "BothAccept", { 48000.0, 96000.0 }, { 48000.0, 96000.0 }, true },
+                                             SplitRateCase { "NeitherAccepts", { 48000.0 }, { 48000.0 }, true },
+                                             SplitRateCase { "OnlyTheInputSideAccepts", { 48000.0, 96000.0 }, { 48000.0 }, false }),
                           [] (const auto& info)
                           { return std::string (info.param.description); });
 

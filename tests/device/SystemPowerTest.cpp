@@ -21,7 +21,7 @@ TEST_F (SystemPower, AnnouncedSleepIsHandledBeforeItIsAllowed)
                             10000));
 
     EXPECT_TRUE (sleepWasStillWaiting);
-    EXPECT_EQ (receiver.getEvents(), std::vector<Quor_CallbackEvent>{ SystemWillSleep });
+    EXPECT_EQ (receiver.getEvents(), std::vector<Quor_CallbackEvent> { SystemWillSleep });
     EXPECT_EQ (machine->getAllowedPowerChanges(), 1);
     EXPECT_EQ (machine->getTimedOutPowerChanges(), 0);
 }
@@ -46,6 +46,6 @@ TEST_F (SystemPower, WakingSendsWillPowerOnThenHasPoweredOn)
     machine->wake();
     ASSERT_TRUE (waitForCount (SystemHasPoweredOn, 1));
 
-    EXPECT_EQ (receiver.getEvents(), (std::vector<Quor_CallbackEvent>{ SystemWillPowerOn, SystemHasPoweredOn }));
+    EXPECT_EQ (receiver.getEvents(), (std::vector<Quor_CallbackEvent> { SystemWillPowerOn, SystemHasPoweredOn }));
 }
 } // namespace

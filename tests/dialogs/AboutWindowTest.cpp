@@ -7,7 +7,7 @@
 
 namespace
 {
-const juce::String shortTitle{ "Pelvano v2.0.0.0" };
+const juce::String shortTitle { "Pelvano v2.0.0.0" };
 
 juce::Image cachedImage (const char* data, int size)
 {
@@ -113,7 +113,7 @@ struct PanelStandIn
     }
 
     juce::Component panel;
-    juce::DocumentWindow host{ "Pelvano", juce::Colours::black, 0, true };
+    juce::DocumentWindow host { "Pelvano", juce::Colours::black, 0, true };
 };
 
 //==============================================================================
@@ -217,7 +217,7 @@ TEST_F (AboutWindowTest, ATitleTooLongForItsBoxStaysOnTheSameSingleLineInsideThe
 {
     // Made of the short title's own glyphs, so one line of it covers exactly the same rows.
     const auto longTitle = shortTitle + " " + shortTitle + " " + shortTitle + " " + shortTitle;
-    ASSERT_GT (juce::Font().getStringWidthFloat (longTitle), (float)AboutWindow::titleBoxWidth);
+    ASSERT_GT (juce::Font().getStringWidthFloat (longTitle), (float) AboutWindow::titleBoxWidth);
 
     const auto oneLine = titleInk (*content, shortTitle);
     const auto squeezed = titleInk (*content, longTitle);

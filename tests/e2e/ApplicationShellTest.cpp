@@ -103,7 +103,16 @@ TEST_P (WindowManagerResizes, KeepTheArtworksAspectAndTheCentreWithinTheSizeLimi
     const auto before = windows.getBounds (window);
 
     ASSERT_TRUE (xdotool ({ "windowsize", juce::String ((juce::int64) window), juce::String (GetParam().width), juce::String (GetParam().height) }));
-    juce::Thread::sleep (400);
+
+    // The requested size shows first (unless the panel answers at once); then the panel's answer.
+    windows.waitFor ([&] { return windows.getBounds (window) != before; }, 1500);
+    const auto hasAspect = [&]
+    {
+        const auto content = windows.getBounds (window).withTrimmedTop (menuStripHeight);
+        return std::abs ((double) content.getWidth() / content.getHeight() - 748.0 / 584.0) < 0.01;
+    };
+    EXPECT_TRUE (windows.waitFor (hasAspect, 10000));
+    juce::Thread::sleep (300);
 
     const auto after = windows.getBounds (window);
     const auto content = after.withTrimmedTop (menuStripHeight);
@@ -128,7 +137,8 @@ TEST_F (ApplicationShell, AMoveKeepsExactlyTheProposedPositionAndSize)
     const auto before = windows.getBounds (window);
 
     ASSERT_TRUE (xdotool ({ "windowmove", juce::String ((juce::int64) window), "37", "51" }));
-    juce::Thread::sleep (300);
+    EXPECT_TRUE (windows.waitFor ([&] { return windows.getBounds (window).getPosition() == juce::Point<int> (37, 51); }, 10000));
+    juce::Thread::sleep (200);
     EXPECT_EQ (windows.getBounds (window), before.withPosition (37, 51));
 }
 

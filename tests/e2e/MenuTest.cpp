@@ -99,13 +99,17 @@ TEST_F (Menus, ChoosingASampleRateInTheConfigMenuShowsItInTheReadOut)
     const auto at48k = expectedReadOut ("Sample Rate: 48000 Hz");
     const auto at96k = expectedReadOut ("Sample Rate: 96000 Hz");
     ASSERT_GT (differingPixels (at48k, at96k), 20) << "the two read-outs can be told apart";
-    EXPECT_TRUE (windows.waitFor ([&] { return differingPixels (shownReadOut(), at48k) < 10; }, 10000))
+    EXPECT_TRUE (windows.waitFor ([&]
+                                  { return differingPixels (shownReadOut(), at48k) < 10; },
+                                  10000))
         << "the interface starts at 48000 Hz";
 
     // Config: Factory Defaults, Sample rate ▸ 44100, 48000, 88200, 96000.
     ASSERT_TRUE (choose (1, { "Down", "Down", "Right", "Down", "Down", "Down", "Return" }));
 
-    EXPECT_TRUE (windows.waitFor ([&] { return differingPixels (shownReadOut(), at96k) < 10; }, 5000));
+    EXPECT_TRUE (windows.waitFor ([&]
+                                  { return differingPixels (shownReadOut(), at96k) < 10; },
+                                  5000));
     saveScreenshot (windows.capture (windows.getBounds (window)), "sample-rate-96000");
 }
 
@@ -127,7 +131,9 @@ TEST_F (Menus, HelpAboutOpensTheAboutWindowBelowThePanelsTopAndItsCloseButtonClo
     saveScreenshot (windows.capture (bounds), "about");
 
     ASSERT_TRUE (xdotool ({ "mousemove", juce::String (bounds.getX() + 116 + 24), juce::String (bounds.getY() + 171 + 8), "click", "1" }));
-    EXPECT_TRUE (windows.waitFor ([&] { return windows.findWindows ("About Pelvano").isEmpty(); }, 5000))
+    EXPECT_TRUE (windows.waitFor ([&]
+                                  { return windows.findWindows ("About Pelvano").isEmpty(); },
+                                  5000))
         << "the CLOSE button hides the window";
 }
 

@@ -38,7 +38,7 @@ protected:
     float faderValue (int channel) const
     {
         const auto& group = *panel->sliderGroups[(channel - 1) / 2];
-        return (float)(channel % 2 == 1 ? group.leftSlider : group.rightSlider).getValue();
+        return (float) (channel % 2 == 1 ? group.leftSlider : group.rightSlider).getValue();
     }
 };
 
@@ -73,7 +73,7 @@ TEST_P (MuteClicks, SwitchTheirPairOrSideAndDriveEveryMutedChannelToTheFloor)
 
     for (int channel = 1; channel <= 8; ++channel)
     {
-        const auto muted = c.expectedMutes[(size_t)channel - 1] || c.expectedMutes[(size_t)(8 + (channel - 1) % 2)];
+        const auto muted = c.expectedMutes[(size_t) channel - 1] || c.expectedMutes[(size_t) (8 + (channel - 1) % 2)];
         EXPECT_EQ (deviceVolume (channel), muted ? floorDb : faderValue (channel)) << "channel " << channel;
     }
 }
@@ -81,11 +81,11 @@ TEST_P (MuteClicks, SwitchTheirPairOrSideAndDriveEveryMutedChannelToTheFloor)
 INSTANTIATE_TEST_SUITE_P (
     Table, MuteClicks,
     ::testing::Values (
-        MuteClickCase{ "linkedChannel", 2, "link34", true, { false, false, true, true, false, false, false, false, false, false } },
-        MuteClickCase{ "unlinkedChannel", 2, "link34", false, { false, false, true, false, false, false, false, false, false, false } },
-        MuteClickCase{ "linkedMaster", 8, "linkMaster", true, { true, true, true, true, true, true, true, true, true, true } },
-        MuteClickCase{ "unlinkedMasterLeft", 8, "linkMaster", false, { true, false, true, false, true, false, true, false, true, false } },
-        MuteClickCase{ "unlinkedMasterRight", 9, "linkMaster", false, { false, true, false, true, false, true, false, true, false, true } }),
+        MuteClickCase { "linkedChannel", 2, "link34", true, { false, false, true, true, false, false, false, false, false, false } },
+        MuteClickCase { "unlinkedChannel", 2, "link34", false, { false, false, true, false, false, false, false, false, false, false } },
+        MuteClickCase { "linkedMaster", 8, "linkMaster", true, { true, true, true, true, true, true, true, true, true, true } },
+        MuteClickCase { "unlinkedMasterLeft", 8, "linkMaster", false, { true, false, true, false, true, false, true, false, true, false } },
+        MuteClickCase { "unlinkedMasterRight", 9, "linkMaster", false, { false, true, false, true, false, true, false, true, false, true } }),
     [] (const auto& info)
     { return std::string (info.param.description); });
 
@@ -182,7 +182,7 @@ TEST_P (MasterLabels, ShowTheDistanceBelowTheTopOfTheRangeAfterAMove)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, MasterLabels,
-                          ::testing::Values (MasterLabelCase{ -63.5, "63.5 dB" }, MasterLabelCase{ -10.0, "10.0 dB" }));
+                          ::testing::Values (MasterLabelCase { -63.5, "63.5 dB" }, MasterLabelCase { -10.0, "10.0 dB" }));
 
 TEST_F (PanelControlFlow, AMasterAtTheTopOfItsRangeReadsZero)
 {
@@ -209,7 +209,7 @@ TEST_F (PanelControlFlow, TwoMovesSixtyMillisecondsApartHoldTheGuardUntilAfterTh
     EXPECT_TRUE (panel->ownWritePending);
 
     ASSERT_TRUE (pumpUntil ([this]
-                            { return !panel->ownWritePending; },
+                            { return ! panel->ownWritePending; },
                             10000));
 
     // A lower bound only, with room for JUCE's timer thread, which can fire a restarted timer some

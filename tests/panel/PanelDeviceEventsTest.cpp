@@ -72,7 +72,7 @@ TEST_F (PanelDeviceEvents, RemovalHidesTheControlsClearsTheRateAndDropsTheMeters
 
     machine->detachUsbDevice (pelvanoHid);
     ASSERT_TRUE (pumpUntil ([this]
-                            { return !panel->mute1->isVisible(); },
+                            { return ! panel->mute1->isVisible(); },
                             10000));
 
     EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample Rate: ");
@@ -95,7 +95,7 @@ TEST_F (PanelDeviceEvents, RemovalStoresTheStateTheControlsHeld)
 
     machine->detachUsbDevice (pelvanoHid);
     ASSERT_TRUE (pumpUntil ([this]
-                            { return !panel->mute1->isVisible(); },
+                            { return ! panel->mute1->isVisible(); },
                             10000));
 
     EXPECT_EQ (storedValue ("link78"), "false");
@@ -120,7 +120,7 @@ TEST_F (PanelDeviceEvents, EventCodesOutsideTheHandledOnesChangeNothing)
     startPanel();
     const auto stateBefore = panel->appProperties.getUserSettings()->getAllProperties().getDescription();
 
-    for (auto event : { SystemWillSleep, SystemWillPowerOn, SystemHasPoweredOn, (Quor_CallbackEvent)4 })
+    for (auto event : { SystemWillSleep, SystemWillPowerOn, SystemHasPoweredOn, (Quor_CallbackEvent) 4 })
         MainComponent::OnApiCallback (panel.get(), nullptr, event);
 
     EXPECT_TRUE (panel->mute1->isVisible());
@@ -172,10 +172,10 @@ TEST_P (FollowUps, MoveUnmutedFadersAndReleaseMutesThatWereRaised)
 INSTANTIATE_TEST_SUITE_P (
     Table, FollowUps,
     ::testing::Values (
-        FollowUpCase{ "mutedAtTheFloorStaysMuted", 3, true, -63.5f, -20.0, "-20.0 dB", true },
-        FollowUpCase{ "mutedButRaisedUnmutesWithoutMoving", 3, true, -30.0f, -20.0, "-20.0 dB", false },
-        FollowUpCase{ "unmutedMoves", 4, false, -12.5f, -12.5, "-12.5 dB", false },
-        FollowUpCase{ "belowTheRangeClampsTheFaderButNotTheLabel", 4, false, -80.0f, -63.5, "-80.0 dB", false }),
+        FollowUpCase { "mutedAtTheFloorStaysMuted", 3, true, -63.5f, -20.0, "-20.0 dB", true },
+        FollowUpCase { "mutedButRaisedUnmutesWithoutMoving", 3, true, -30.0f, -20.0, "-20.0 dB", false },
+        FollowUpCase { "unmutedMoves", 4, false, -12.5f, -12.5, "-12.5 dB", false },
+        FollowUpCase { "belowTheRangeClampsTheFaderButNotTheLabel", 4, false, -80.0f, -63.5, "-80.0 dB", false }),
     [] (const auto& info)
     { return std::string (info.param.description); });
 
@@ -200,8 +200,8 @@ TEST_F (PanelDeviceEvents, EventsArrivingFromAnotherThreadWhileThePanelIsDestroy
 {
     startPanel();
     void* const context = panel.get();
-    std::atomic<bool> destroyed{ false }, done{ false };
-    std::atomic<int> sentAfterDestruction{ 0 };
+    std::atomic<bool> destroyed { false }, done { false };
+    std::atomic<int> sentAfterDestruction { 0 };
 
     std::thread sender ([&]
                         {

@@ -53,8 +53,8 @@ TEST_F (PanelLayout, AfterConstructionNoDeviceControlIsVisibleAndTheReadOutsAreE
 
 TEST_F (PanelLayout, TheListsHoldTheControlsInChannelOrderWithLinksOnAndMutesOff)
 {
-    const juce::StringArray mutes{ "mute1", "mute2", "mute3", "mute4", "mute5", "mute6", "mute7", "mute8", "muteMasterL", "muteMasterR" };
-    const juce::StringArray links{ "link12", "link34", "link56", "link78", "linkMaster" };
+    const juce::StringArray mutes { "mute1", "mute2", "mute3", "mute4", "mute5", "mute6", "mute7", "mute8", "muteMasterL", "muteMasterR" };
+    const juce::StringArray links { "link12", "link34", "link56", "link78", "linkMaster" };
     ASSERT_EQ (panel->muteButtons.size(), mutes.size());
     ASSERT_EQ (panel->linkButtons.size(), links.size());
 
@@ -111,15 +111,15 @@ TEST_P (BaseBounds, AtTheBaseSizeEveryControlStandsAtItsArtworkRectangle)
 
 INSTANTIATE_TEST_SUITE_P (
     Table, BaseBounds,
-    ::testing::Values (BaseBoundsCase{ "dB1", 29, 414, 62, 28 }, BaseBoundsCase{ "dB4", 222, 414, 62, 28 },
-                       BaseBoundsCase{ "dB8", 483, 414, 62, 28 }, BaseBoundsCase{ "masterDbLabelLeft", 596, 414, 62, 28 },
-                       BaseBoundsCase{ "currentSampleRate", 150, 511, 221, 38 }, BaseBoundsCase{ "mute1", 27, 450, 37, 34 },
-                       BaseBoundsCase{ "link12", 64, 450, 53, 31 }, BaseBoundsCase{ "mute2", 117, 449, 36, 34 },
-                       BaseBoundsCase{ "link56", 325, 447, 52, 38 }, BaseBoundsCase{ "mute6", 376, 447, 38, 35 },
-                       BaseBoundsCase{ "linkMaster", 633, 449, 52, 34 }, BaseBoundsCase{ "muteMasterR", 686, 449, 36, 37 },
-                       BaseBoundsCase{ "meter1", 39, 100, 18, 292 }, BaseBoundsCase{ "meter8", 514, 100, 18, 292 },
-                       BaseBoundsCase{ "CH12", 65, 75, 65, 330 }, BaseBoundsCase{ "CH78", 455, 75, 65, 330 },
-                       BaseBoundsCase{ "MasterSlider", 633, 75, 65, 330 }),
+    ::testing::Values (BaseBoundsCase { "dB1", 29, 414, 62, 28 }, BaseBoundsCase { "dB4", 222, 414, 62, 28 },
+                       BaseBoundsCase { "dB8", 483, 414, 62, 28 }, BaseBoundsCase { "masterDbLabelLeft", 596, 414, 62, 28 },
+                       BaseBoundsCase { "currentSampleRate", 150, 511, 221, 38 }, BaseBoundsCase { "mute1", 27, 450, 37, 34 },
+                       BaseBoundsCase { "link12", 64, 450, 53, 31 }, BaseBoundsCase { "mute2", 117, 449, 36, 34 },
+                       BaseBoundsCase { "link56", 325, 447, 52, 38 }, BaseBoundsCase { "mute6", 376, 447, 38, 35 },
+                       BaseBoundsCase { "linkMaster", 633, 449, 52, 34 }, BaseBoundsCase { "muteMasterR", 686, 449, 36, 37 },
+                       BaseBoundsCase { "meter1", 39, 100, 18, 292 }, BaseBoundsCase { "meter8", 514, 100, 18, 292 },
+                       BaseBoundsCase { "CH12", 65, 75, 65, 330 }, BaseBoundsCase { "CH78", 455, 75, 65, 330 },
+                       BaseBoundsCase { "MasterSlider", 633, 75, 65, 330 }),
     [] (const auto& info)
     { return std::string (info.param.name); });
 
@@ -127,8 +127,8 @@ TEST_F (PanelLayout, AtHalfSizeTheGroupsHalveWithEvenRoundingAndTheOthersFollowT
 {
     panel->setSize (374, 292 + panel->menuBarHeight);
 
-    const int lefts[]{ 32, 98, 162, 228, 316 };
-    const SliderStereoGroup* groups[]{ panel->ch12.get(), panel->ch34.get(), panel->ch56.get(), panel->ch78.get(), panel->masterSlider.get() };
+    const int lefts[] { 32, 98, 162, 228, 316 };
+    const SliderStereoGroup* groups[] { panel->ch12.get(), panel->ch34.get(), panel->ch56.get(), panel->ch78.get(), panel->masterSlider.get() };
 
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ (groups[i]->getBounds(), belowStrip (lefts[i], 38, 32, 165)) << groups[i]->getName();
@@ -179,7 +179,7 @@ TEST_P (SampleRateTexts, ShowTheRateInHertzOrNothingForZero)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, SampleRateTexts,
-                          ::testing::Values (RateTextCase{ 44100.0, "Sample Rate: 44100 Hz" },
-                                             RateTextCase{ 48000.0, "Sample Rate: 48000 Hz" },
-                                             RateTextCase{ 0.0, "Sample Rate: " }));
+                          ::testing::Values (RateTextCase { 44100.0, "Sample Rate: 44100 Hz" },
+                                             RateTextCase { 48000.0, "Sample Rate: 48000 Hz" },
+                                             RateTextCase { 0.0, "Sample Rate: " }));
 } // namespace

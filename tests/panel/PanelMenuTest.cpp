@@ -64,10 +64,17 @@ TEST_F (PanelMenu, TheMenusHoldEveryItemWithItsExactText)
         int menu, id;
         const char* text;
     } items[] = {
-        { 0, 8192, "Always on top" }, { 0, 8193, "macOS Audio Settings" }, { 0, 8194, "Exit" },
-        { 1, 8195, "Factory Defaults" }, { 1, 8448, "44100  Hz" }, { 1, 8449, "48000  Hz" },
-        { 1, 8450, "88200  Hz" }, { 1, 8451, "96000  Hz" }, { 1, 8452, "176400 Hz" },
-        { 1, 8453, "192000 Hz" }, { 2, 8199, "About" },
+        { 0, 8192, "Always on top" },
+        { 0, 8193, "macOS Audio Settings" },
+        { 0, 8194, "Exit" },
+        { 1, 8195, "Factory Defaults" },
+        { 1, 8448, "44100  Hz" },
+        { 1, 8449, "48000  Hz" },
+        { 1, 8450, "88200  Hz" },
+        { 1, 8451, "96000  Hz" },
+        { 1, 8452, "176400 Hz" },
+        { 1, 8453, "192000 Hz" },
+        { 2, 8199, "About" },
     };
 
     for (const auto& item : items)
@@ -140,7 +147,10 @@ TEST_F (PanelMenu, ARateChangedByAnotherProgramReachesTheReadOutWithoutOpeningAM
     startPanel();
 
     EXPECT_EQ (machine->setNominalRate (pelvanoAudio, 88200.0), 0);
-    EXPECT_TRUE (pumpUntil ([this] { return readOut() == "Sample Rate: 88200 Hz"; }, 10000)) << readOut();
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return readOut() == "Sample Rate: 88200 Hz"; },
+                            10000))
+        << readOut();
 }
 
 TEST_F (PanelMenu, AlwaysOnTopTwiceRestoresTheWindowAndTheTickFollows)
@@ -190,11 +200,10 @@ TEST_F (PanelMenu, AboutOpensAtThePanelsLeftEdgeFiftyPixelsBelowItsTopAndClosesW
 
     // Looks at the open window from inside its modal loop, then presses its close button.
     juce::Timer::callAfterDelay (300, [&]
-    {
+                                 {
         wasShowing = panel->aboutWindow->isShowing();
         shownAt = panel->aboutWindow->getScreenPosition();
-        panel->aboutContent->closeButton->triggerClick();
-    });
+        panel->aboutContent->closeButton->triggerClick(); });
 
     panel->menuItemSelected (8199, 2);
 

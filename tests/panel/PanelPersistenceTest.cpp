@@ -63,14 +63,14 @@ TEST_P (StoredValues, RestoreOnlyWhatIsValidAndExact)
 INSTANTIATE_TEST_SUITE_P (
     Table, StoredValues,
     ::testing::Values (
-        StoredValueCase{ "floorFader", "CH12Left", "-63.5", "-63.5 dB / -63.5" },
-        StoredValueCase{ "faderAboveTheRange", "CH12Left", "5", "0.0 dB / 0.0" },
-        StoredValueCase{ "faderBelowTheRange", "CH12Left", "-70", "0.0 dB / 0.0" },
-        StoredValueCase{ "faderThatIsNoNumber", "CH12Left", "loud", "0.0 dB / 0.0" },
-        StoredValueCase{ "muteExactlyTrue", "mute3", "true", "on" },
-        StoredValueCase{ "muteInOtherCase", "mute3", "TRUE", "off" },
-        StoredValueCase{ "linkExactlyFalse", "link56", "false", "off" },
-        StoredValueCase{ "linkInOtherCase", "link56", "False", "on" }),
+        StoredValueCase { "floorFader", "CH12Left", "-63.5", "-63.5 dB / -63.5" },
+        StoredValueCase { "faderAboveTheRange", "CH12Left", "5", "0.0 dB / 0.0" },
+        StoredValueCase { "faderBelowTheRange", "CH12Left", "-70", "0.0 dB / 0.0" },
+        StoredValueCase { "faderThatIsNoNumber", "CH12Left", "loud", "0.0 dB / 0.0" },
+        StoredValueCase { "muteExactlyTrue", "mute3", "true", "on" },
+        StoredValueCase { "muteInOtherCase", "mute3", "TRUE", "off" },
+        StoredValueCase { "linkExactlyFalse", "link56", "false", "off" },
+        StoredValueCase { "linkInOtherCase", "link56", "False", "on" }),
     [] (const auto& info)
     { return std::string (info.param.description); });
 

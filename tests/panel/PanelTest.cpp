@@ -11,7 +11,7 @@ constexpr int livenessTimeoutMs = 10000;
 } // namespace
 
 PanelTest::PanelTest() :
-    machine (std::make_shared<platform::SimulatedMachine> (platform::SimulatedMachine::Options{ false, 5000 }))
+    machine (std::make_shared<platform::SimulatedMachine> (platform::SimulatedMachine::Options { false, 5000 }))
 {
     machine->addAudioDevice (platform::builtInAudioDevice());
     pelvanoAudio = machine->addAudioDevice (platform::pelvanoAudioDevice());
@@ -52,7 +52,7 @@ void PanelTest::startPanel()
     panel = std::make_unique<MainComponent> (748, 584, "Pelvano v2.0.0.0");
     panel->addListener (&menuRebuilds);
 
-    if (!machine->getUsbDevices().empty())
+    if (! machine->getUsbDevices().empty())
     {
         EXPECT_TRUE (pumpUntil ([this]
                                 { return panel->mute1->isVisible() && gOutAudioObjectID != 0; },
@@ -66,7 +66,7 @@ void PanelTest::settle()
 {
     pumpMessages (20);
     EXPECT_TRUE (pumpUntil ([this]
-                            { return !panel->isTimerRunning (MainComponent::ownWriteGuardTimer) && !panel->isTimerRunning (MainComponent::faderFollowUpTimer); },
+                            { return ! panel->isTimerRunning (MainComponent::ownWriteGuardTimer) && ! panel->isTimerRunning (MainComponent::faderFollowUpTimer); },
                             livenessTimeoutMs));
     pumpMessages (20);
 }
@@ -89,13 +89,13 @@ void PanelTest::moveFader (juce::Slider& fader, double decibels)
 
 float PanelTest::deviceVolume (int channel)
 {
-    return machine->findAudioDevice (pelvanoAudio)->outputVolumesDb[(size_t)(channel - 1)];
+    return machine->findAudioDevice (pelvanoAudio)->outputVolumesDb[(size_t) (channel - 1)];
 }
 
 void PanelTest::changeVolumeAsAnotherProgram (int channel, float decibels)
 {
     const auto rebuildsBefore = menuRebuilds.count;
-    EXPECT_EQ (machine->setOutputVolumeDb (pelvanoAudio, (std::uint32_t)channel, decibels), 0);
+    EXPECT_EQ (machine->setOutputVolumeDb (pelvanoAudio, (std::uint32_t) channel, decibels), 0);
 
     // Every property change ends in a menu rebuild, so that one shows the event was handled.
     EXPECT_TRUE (pumpUntil ([&]

@@ -22,7 +22,7 @@ constexpr int livenessTimeoutMs = 10000;
 template <typename Value>
 OSStatus setWith (AudioObjectID object, AudioObjectPropertySelector selector, AudioObjectPropertyScope scope, UInt32 element, Value value, UInt32 size = sizeof (Value))
 {
-    const AudioObjectPropertyAddress address{ selector, scope, element };
+    const AudioObjectPropertyAddress address { selector, scope, element };
     return AudioObjectSetPropertyData (object, &address, 0, nullptr, size, &value);
 }
 
@@ -43,7 +43,7 @@ protected:
         by then, as the layer delivers in order. Returns the calls before it. */
     std::vector<ListenerRecorder::Call> callsBeforeAFlush()
     {
-        const AudioObjectPropertyAddress flushed{ kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 8 };
+        const AudioObjectPropertyAddress flushed { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 8 };
         const auto isFlush = [&] (const ListenerRecorder::Call& call)
         { return std::find (call.addresses.begin(), call.addresses.end(), flushed) != call.addresses.end(); };
 
@@ -98,23 +98,23 @@ TEST_P (AChangeThatIsMade, IsReportedLaterOnTheLayersOwnThreadWhichMayCallBackIn
 
 INSTANTIATE_TEST_SUITE_P (Changes, AChangeThatIsMade,
                           ::testing::Values (
-                              ReportCase{ "ChannelVolume",
-                                          [] (AudioObjectID d)
-                                          { return setWith (d, kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 3, -20.0f); },
-                                          { { kAudioDevicePropertyVolumeScalar, kAudioDevicePropertyScopeOutput, 3 },
-                                            { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 3 } } },
-                              ReportCase{ "NominalRate",
-                                          [] (AudioObjectID d)
-                                          { return setWith (d, kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeWildcard, 0, 96000.0); },
-                                          { { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0 } } },
-                              ReportCase{ "Mute",
-                                          [] (AudioObjectID d)
-                                          { return setWith (d, kAudioDevicePropertyMute, kAudioDevicePropertyScopeOutput, 0, (UInt32)1); },
-                                          { { kAudioDevicePropertyMute, kAudioDevicePropertyScopeOutput, 0 } } },
-                              ReportCase{ "ToTheValueAlreadyHeld",
-                                          [] (AudioObjectID d)
-                                          { return setWith (d, kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 3, 0.0f); },
-                                          {} }),
+                              ReportCase { "ChannelVolume",
+                                           [] (AudioObjectID d)
+                                           { return setWith (d, kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 3, -20.0f); },
+                                           { { kAudioDevicePropertyVolumeScalar, kAudioDevicePropertyScopeOutput, 3 },
+                                             { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 3 } } },
+                              ReportCase { "NominalRate",
+                                           [] (AudioObjectID d)
+                                           { return setWith (d, kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeWildcard, 0, 96000.0); },
+                                           { { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0 } } },
+                              ReportCase { "Mute",
+                                           [] (AudioObjectID d)
+                                           { return setWith (d, kAudioDevicePropertyMute, kAudioDevicePropertyScopeOutput, 0, (UInt32) 1); },
+                                           { { kAudioDevicePropertyMute, kAudioDevicePropertyScopeOutput, 0 } } },
+                              ReportCase { "ToTheValueAlreadyHeld",
+                                           [] (AudioObjectID d)
+                                           { return setWith (d, kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 3, 0.0f); },
+                                           {} }),
                           [] (const auto& info)
                           { return std::string (info.param.description); });
 
@@ -147,7 +147,7 @@ TEST_P (ABadCall, GetsAnErrorAndChangesNothing)
 
 OSStatus getRateWith (AudioObjectID object, UInt32 size)
 {
-    const AudioObjectPropertyAddress address{ kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0 };
+    const AudioObjectPropertyAddress address { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0 };
     Float64 rate = 0.0;
     return AudioObjectGetPropertyData (object, &address, 0, nullptr, &size, &rate);
 }
@@ -160,61 +160,61 @@ AudioStreamBasicDescription foreignFormat()
 INSTANTIATE_TEST_SUITE_P (
     Calls, ABadCall,
     ::testing::Values (
-        BadCallCase{ "UnknownObject", [] (AudioObjectID)
-                     { return getRateWith (999, sizeof (Float64)); },
-                     kAudioHardwareBadObjectError },
-        BadCallCase{ "UnknownProperty", [] (AudioObjectID d)
-                     { return setWith (d, kAudioDevicePropertyPlayThru, kAudioDevicePropertyScopeOutput, 0, (UInt32)1); },
-                     kAudioHardwareUnknownPropertyError },
-        BadCallCase{ "VolumeOnTheInputSide", [] (AudioObjectID d)
-                     { return setWith (d, kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeInput, 1, -6.0f); },
-                     kAudioHardwareUnknownPropertyError },
-        BadCallCase{ "VolumeOfChannelNine", [] (AudioObjectID d)
-                     { return setWith (d, kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 9, -6.0f); },
-                     kAudioHardwareUnknownPropertyError },
-        BadCallCase{ "VolumeOfTheWrongSize", [] (AudioObjectID d)
-                     { return setWith (d, kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 1, -6.0); },
-                     kAudioHardwareBadPropertySizeError },
-        BadCallCase{ "RateIntoTooSmallABuffer", [] (AudioObjectID d)
-                     { return getRateWith (d, sizeof (Float32)); },
-                     kAudioHardwareBadPropertySizeError },
-        BadCallCase{ "VolumeThatIsNotANumber", [] (AudioObjectID d)
-                     { return setWith (d, kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 1, std::nanf ("")); },
-                     kAudioHardwareIllegalOperationError },
-        BadCallCase{ "RateTheDeviceRefuses", [] (AudioObjectID d)
-                     { return setWith (d, kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0, 22050.0); },
-                     kAudioDeviceUnsupportedFormatError },
-        BadCallCase{ "FormatTheDeviceRefuses", [] (AudioObjectID d)
-                     { return setWith (d, kAudioStreamPropertyPhysicalFormat, kAudioObjectPropertyScopeGlobal, 0, foreignFormat()); },
-                     kAudioDeviceUnsupportedFormatError },
-        BadCallCase{ "NameWritten", [] (AudioObjectID d)
-                     { return setWith (d, kAudioObjectPropertyName, kAudioObjectPropertyScopeGlobal, 0, CFSTR ("Other")); },
-                     kAudioHardwareIllegalOperationError },
-        BadCallCase{ "NullAddress", [] (AudioObjectID d)
-                     {
+        BadCallCase { "UnknownObject", [] (AudioObjectID)
+                      { return getRateWith (999, sizeof (Float64)); },
+                      kAudioHardwareBadObjectError },
+        BadCallCase { "UnknownProperty", [] (AudioObjectID d)
+                      { return setWith (d, kAudioDevicePropertyPlayThru, kAudioDevicePropertyScopeOutput, 0, (UInt32) 1); },
+                      kAudioHardwareUnknownPropertyError },
+        BadCallCase { "VolumeOnTheInputSide", [] (AudioObjectID d)
+                      { return setWith (d, kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeInput, 1, -6.0f); },
+                      kAudioHardwareUnknownPropertyError },
+        BadCallCase { "VolumeOfChannelNine", [] (AudioObjectID d)
+                      { return setWith (d, kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 9, -6.0f); },
+                      kAudioHardwareUnknownPropertyError },
+        BadCallCase { "VolumeOfTheWrongSize", [] (AudioObjectID d)
+                      { return setWith (d, kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 1, -6.0); },
+                      kAudioHardwareBadPropertySizeError },
+        BadCallCase { "RateIntoTooSmallABuffer", [] (AudioObjectID d)
+                      { return getRateWith (d, sizeof (Float32)); },
+                      kAudioHardwareBadPropertySizeError },
+        BadCallCase { "VolumeThatIsNotANumber", [] (AudioObjectID d)
+                      { return setWith (d, kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 1, std::nanf ("")); },
+                      kAudioHardwareIllegalOperationError },
+        BadCallCase { "RateTheDeviceRefuses", [] (AudioObjectID d)
+                      { return setWith (d, kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0, 22050.0); },
+                      kAudioDeviceUnsupportedFormatError },
+        BadCallCase { "FormatTheDeviceRefuses", [] (AudioObjectID d)
+                      { return setWith (d, kAudioStreamPropertyPhysicalFormat, kAudioObjectPropertyScopeGlobal, 0, foreignFormat()); },
+                      kAudioDeviceUnsupportedFormatError },
+        BadCallCase { "NameWritten", [] (AudioObjectID d)
+                      { return setWith (d, kAudioObjectPropertyName, kAudioObjectPropertyScopeGlobal, 0, CFSTR ("Other")); },
+                      kAudioHardwareIllegalOperationError },
+        BadCallCase { "NullAddress", [] (AudioObjectID d)
+                      {
     UInt32 size = 0;
     return AudioObjectGetPropertyDataSize (d, nullptr, 0, nullptr, &size);
-                    },
-                     kAudioHardwareIllegalOperationError },
-        BadCallCase{ "NullSize", [] (AudioObjectID d)
-                     {
-    const AudioObjectPropertyAddress address{ kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0 };
+                     },
+                      kAudioHardwareIllegalOperationError },
+        BadCallCase { "NullSize", [] (AudioObjectID d)
+                      {
+    const AudioObjectPropertyAddress address { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0 };
     Float64 rate = 0.0;
     return AudioObjectGetPropertyData (d, &address, 0, nullptr, nullptr, &rate);
-                    },
-                     kAudioHardwareIllegalOperationError },
-    BadCallCase{ "NullData", [] (AudioObjectID d)
-                 {
-    const AudioObjectPropertyAddress address{ kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0 };
+                     },
+                      kAudioHardwareIllegalOperationError },
+    BadCallCase { "NullData", [] (AudioObjectID d)
+                  {
+    const AudioObjectPropertyAddress address { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, 0 };
     return AudioObjectSetPropertyData (d, &address, 0, nullptr, sizeof (Float64), nullptr);
-                },
-                 kAudioHardwareIllegalOperationError },
-    BadCallCase{ "NullListener", [] (AudioObjectID d)
-                 {
-    const AudioObjectPropertyAddress address{ kAudioObjectPropertySelectorWildcard, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementWildcard };
+                 },
+                  kAudioHardwareIllegalOperationError },
+    BadCallCase { "NullListener", [] (AudioObjectID d)
+                  {
+    const AudioObjectPropertyAddress address { kAudioObjectPropertySelectorWildcard, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementWildcard };
     return AudioObjectAddPropertyListener (d, &address, nullptr, nullptr);
-                },
-                 kAudioHardwareIllegalOperationError }),
+                 },
+                  kAudioHardwareIllegalOperationError }),
     [] (const auto& info)
 { return std::string (info.param.description); });
 
@@ -237,12 +237,12 @@ TEST_P (AChannelVolume, IsClampedToTheDevicesOwnRange)
 }
 
 INSTANTIATE_TEST_SUITE_P (Volumes, AChannelVolume,
-                          ::testing::Values (ClampCase{ -70.0f, -70.0f }, ClampCase{ -120.0f, -96.0f }, ClampCase{ 6.0f, 0.0f }));
+                          ::testing::Values (ClampCase { -70.0f, -70.0f }, ClampCase { -120.0f, -96.0f }, ClampCase { 6.0f, 0.0f }));
 
 //==============================================================================
 TEST_F (AudioHardware, HandsOutNamesAsStringsTheCallerOwns)
 {
-    const AudioObjectPropertyAddress address{ kAudioObjectPropertyName, kAudioDevicePropertyScopeOutput, 0 };
+    const AudioObjectPropertyAddress address { kAudioObjectPropertyName, kAudioDevicePropertyScopeOutput, 0 };
     CFStringRef name = nullptr;
     UInt32 size = sizeof (name);
 
@@ -255,7 +255,7 @@ TEST_F (AudioHardware, HandsOutNamesAsStringsTheCallerOwns)
 TEST_F (AudioHardware, ReportsNoStreamsInADirectionAsAnEmptyBufferList)
 {
     machine->setInputStreams (pelvano, {});
-    const AudioObjectPropertyAddress address{ kAudioDevicePropertyStreamConfiguration, kAudioDevicePropertyScopeInput, 0 };
+    const AudioObjectPropertyAddress address { kAudioDevicePropertyStreamConfiguration, kAudioDevicePropertyScopeInput, 0 };
     UInt32 size = 0;
     ASSERT_EQ (AudioObjectGetPropertyDataSize (pelvano, &address, 0, nullptr, &size), kAudioHardwareNoError);
 

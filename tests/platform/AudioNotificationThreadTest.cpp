@@ -41,7 +41,7 @@ TEST (AudioNotificationThread, CallsListenersOnItsOwnThreadWhileSeveralThreadsCh
         thread.join();
 
     ASSERT_TRUE (pumpUntil ([&]
-                            { return recorder.countCalls() >= (size_t)(writers * changesPerWriter); },
+                            { return recorder.countCalls() >= (size_t) (writers * changesPerWriter); },
                             60000));
     platform::setMachine (nullptr);
 

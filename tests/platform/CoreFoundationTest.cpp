@@ -27,11 +27,11 @@ TEST_P (StringComparison, OrdersByCharacterAndIgnoresLetterCaseOnlyWhenAsked)
 }
 
 INSTANTIATE_TEST_SUITE_P (Strings, StringComparison,
-                          ::testing::Values (ComparisonCase{ "Pelvano", "PELVANO", kCFCompareCaseInsensitive, kCFCompareEqualTo },
-                                             ComparisonCase{ "PELVANO", "Pelvano", 0, kCFCompareLessThan },
-                                             ComparisonCase{ "Pel", "Pelvano", kCFCompareCaseInsensitive, kCFCompareLessThan },
-                                             ComparisonCase{ "Pelvano", "Pel", 0, kCFCompareGreaterThan },
-                                             ComparisonCase{ "", "", 0, kCFCompareEqualTo }));
+                          ::testing::Values (ComparisonCase { "Pelvano", "PELVANO", kCFCompareCaseInsensitive, kCFCompareEqualTo },
+                                             ComparisonCase { "PELVANO", "Pelvano", 0, kCFCompareLessThan },
+                                             ComparisonCase { "Pel", "Pelvano", kCFCompareCaseInsensitive, kCFCompareLessThan },
+                                             ComparisonCase { "Pelvano", "Pel", 0, kCFCompareGreaterThan },
+                                             ComparisonCase { "", "", 0, kCFCompareEqualTo }));
 
 TEST (CoreFoundation, ADictionaryFindsAValueByAnEqualKeyAndReplacesItInPlace)
 {
@@ -48,7 +48,7 @@ TEST (CoreFoundation, ADictionaryFindsAValueByAnEqualKeyAndReplacesItInPlace)
     EXPECT_TRUE (CFNumberGetValue (static_cast<CFNumberRef> (CFDictionaryGetValue (dictionary, key)), kCFNumberSInt32Type, &found));
     EXPECT_EQ (found, second);
 
-    for (const void* object : { (const void*)one, (const void*)other, (const void*)key, (const void*)dictionary })
+    for (const void* object : { (const void*) one, (const void*) other, (const void*) key, (const void*) dictionary })
         CFRelease (object);
 }
 

@@ -2,7 +2,7 @@
 
 OSStatus ListenerRecorder::listenTo (AudioObjectID object)
 {
-    const AudioObjectPropertyAddress everything{ kAudioObjectPropertySelectorWildcard, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementWildcard };
+    const AudioObjectPropertyAddress everything { kAudioObjectPropertySelectorWildcard, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementWildcard };
     return AudioObjectAddPropertyListener (object, &everything, &ListenerRecorder::record, this);
 }
 

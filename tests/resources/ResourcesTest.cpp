@@ -1,57 +1,65 @@
 #include "QuorBinaryData.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
 
 namespace
 {
-    struct Resource
-    {
-        const char* name;
-        const char* data;
-        int size;
-        int width;
-        int height;
-        bool storedWithAlpha;
-    };
+struct Resource
+{
+    const char* name;
+    const char* data;
+    int size;
+    int width;
+    int height;
+    bool storedWithAlpha;
+};
 
-    const Resource resources[] {
-        { "temp_binary_data_2", QUORBIN::temp_binary_data_2, QUORBIN::temp_binary_data_2Size, 748, 584, false },
-        { "temp_binary_data_3", QUORBIN::temp_binary_data_3, QUORBIN::temp_binary_data_3Size, 748, 584, false },
-        { "temp_binary_data_4", QUORBIN::temp_binary_data_4, QUORBIN::temp_binary_data_4Size, 48, 17, false },
-        { "temp_binary_data_5", QUORBIN::temp_binary_data_5, QUORBIN::temp_binary_data_5Size, 48, 17, true },
-        { "temp_binary_data_6", QUORBIN::temp_binary_data_6, QUORBIN::temp_binary_data_6Size, 531, 212, false },
-        { "temp_binary_data_8", QUORBIN::temp_binary_data_8, QUORBIN::temp_binary_data_8Size, 22, 33, false },
-        { "temp_binary_data_9", QUORBIN::temp_binary_data_9, QUORBIN::temp_binary_data_9Size, 22, 33, false },
-    };
+const Resource resources[] {
+    { "temp_binary_data_2", QUORBIN::temp_binary_data_2, QUORBIN::temp_binary_data_2Size, 748, 584, false },
+    { "temp_binary_data_3", QUORBIN::temp_binary_data_3, QUORBIN::temp_binary_data_3Size, 748, 584, false },
+    { "temp_binary_data_4", QUORBIN::temp_binary_data_4, QUORBIN::temp_binary_data_4Size, 48, 17, false },
+    { "temp_binary_data_5", QUORBIN::temp_binary_data_5, QUORBIN::temp_binary_data_5Size, 48, 17, true },
+    { "temp_binary_data_6", QUORBIN::temp_binary_data_6, QUORBIN::temp_binary_data_6Size, 531, 212, false },
+    { "temp_binary_data_8", QUORBIN::temp_binary_data_8, QUORBIN::temp_binary_data_8Size, 22, 33, false },
+    { "temp_binary_data_9", QUORBIN::temp_binary_data_9, QUORBIN::temp_binary_data_9Size, 22, 33, false },
+};
 
-    juce::Image load (const char* data, int size)
-    {
-        return juce::ImageCache::getFromMemory (data, size);
-    }
-
-    juce::Image load (const Resource& r) { return load (r.data, r.size); }
-
-    // Every pixel, read once through one bitmap view.
-    std::vector<juce::Colour> pixelsOf (const juce::Image& image)
-    {
-        const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
-        std::vector<juce::Colour> pixels;
-        pixels.reserve ((size_t) (image.getWidth() * image.getHeight()));
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                pixels.push_back (bitmap.getPixelColour (x, y));
-
-        return pixels;
-    }
-
-    class EachResource : public ::testing::TestWithParam<Resource> {};
-
-    std::string resourceName (const ::testing::TestParamInfo<Resource>& info) { return info.param.name; }
+juce::Image load (const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
 }
+
+juce::Image load (const Resource& r)
+{
+    return load (r.data, r.size);
+}
+
+// Every pixel, read once through one bitmap view.
+std::vector<juce::Colour> pixelsOf (const juce::Image& image)
+{
+    const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
+    std::vector<juce::Colour> pixels;
+    pixels.reserve ((size_t) (image.getWidth() * image.getHeight()));
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            pixels.push_back (bitmap.getPixelColour (x, y));
+
+    return pixels;
+}
+
+class EachResource : public ::testing::TestWithParam<Resource>
+{
+};
+
+std::string resourceName (const ::testing::TestParamInfo<Resource>& info)
+{
+    return info.param.name;
+}
+} // namespace
 
 TEST_P (EachResource, DecodesToItsExactSize)
 {
@@ -98,45 +106,43 @@ INSTANTIATE_TEST_SUITE_P (Artwork, EachResource, ::testing::ValuesIn (resources)
 
 namespace
 {
-    // Where the lit twin may differ from the unlit background: the first meter's bar and every key.
-    std::vector<juce::Rectangle<int>> litRegions()
+// Where the lit twin may differ from the unlit background: the first meter's bar and every key.
+std::vector<juce::Rectangle<int>> litRegions()
+{
+    std::vector<juce::Rectangle<int>> regions { { 40, 104, 18, 286 } };
+
+    for (auto shift : { 0, 130, 260, 390, 568 })
     {
-        std::vector<juce::Rectangle<int>> regions { { 40, 104, 18, 286 } };
-
-        for (auto shift : { 0, 130, 260, 390, 568 })
-        {
-            regions.push_back ({ 30 + shift, 452, 33, 29 });
-            regions.push_back ({ 66 + shift, 452, 50, 29 });
-            regions.push_back ({ 119 + shift, 452, 33, 29 });
-        }
-
-        return regions;
+        regions.push_back ({ 30 + shift, 452, 33, 29 });
+        regions.push_back ({ 66 + shift, 452, 50, 29 });
+        regions.push_back ({ 119 + shift, 452, 33, 29 });
     }
 
-    bool visiblyDifferent (juce::Colour a, juce::Colour b)
-    {
-        constexpr int threshold = 12;
-        return std::abs (a.getRed() - b.getRed()) > threshold
-            || std::abs (a.getGreen() - b.getGreen()) > threshold
-            || std::abs (a.getBlue() - b.getBlue()) > threshold;
-    }
-
-    class PanelTwins : public ::testing::Test
-    {
-    protected:
-        const juce::Image unlitImage = load (QUORBIN::temp_binary_data_2, QUORBIN::temp_binary_data_2Size);
-        const juce::Image litImage = load (QUORBIN::temp_binary_data_3, QUORBIN::temp_binary_data_3Size);
-        const std::vector<juce::Colour> unlit = pixelsOf (unlitImage);
-        const std::vector<juce::Colour> lit = pixelsOf (litImage);
-        const int width = unlitImage.getWidth();
-
-        bool changed (int x, int y) const
-        {
-            const auto i = (size_t) (y * width + x);
-            return visiblyDifferent (unlit[i], lit[i]);
-        }
-    };
+    return regions;
 }
+
+bool visiblyDifferent (juce::Colour a, juce::Colour b)
+{
+    constexpr int threshold = 12;
+    return std::abs (a.getRed() - b.getRed()) > threshold || std::abs (a.getGreen() - b.getGreen()) > threshold || std::abs (a.getBlue() - b.getBlue()) > threshold;
+}
+
+class PanelTwins : public ::testing::Test
+{
+protected:
+    const juce::Image unlitImage = load (QUORBIN::temp_binary_data_2, QUORBIN::temp_binary_data_2Size);
+    const juce::Image litImage = load (QUORBIN::temp_binary_data_3, QUORBIN::temp_binary_data_3Size);
+    const std::vector<juce::Colour> unlit = pixelsOf (unlitImage);
+    const std::vector<juce::Colour> lit = pixelsOf (litImage);
+    const int width = unlitImage.getWidth();
+
+    bool changed (int x, int y) const
+    {
+        const auto i = (size_t) (y * width + x);
+        return visiblyDifferent (unlit[i], lit[i]);
+    }
+};
+} // namespace
 
 TEST_F (PanelTwins, AreIdenticalOutsideTheLitRegions)
 {
@@ -184,18 +190,20 @@ TEST_F (PanelTwins, DifferVisiblyAcrossEveryLitRegion)
 
 namespace
 {
-    float rowBrightness (const juce::Image& image, int row)
-    {
-        float sum = 0.0f;
+float rowBrightness (const juce::Image& image, int row)
+{
+    float sum = 0.0f;
 
-        for (int x = 2; x < image.getWidth() - 2; ++x)
-            sum += image.getPixelAt (x, row).getPerceivedBrightness();
+    for (int x = 2; x < image.getWidth() - 2; ++x)
+        sum += image.getPixelAt (x, row).getPerceivedBrightness();
 
-        return sum / (float) (image.getWidth() - 4);
-    }
-
-    class EachKnob : public ::testing::TestWithParam<Resource> {};
+    return sum / (float) (image.getWidth() - 4);
 }
+
+class EachKnob : public ::testing::TestWithParam<Resource>
+{
+};
+} // namespace
 
 TEST_P (EachKnob, HasItsGrooveOnTheValueRow)
 {

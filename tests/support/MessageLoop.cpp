@@ -11,7 +11,7 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
 
-    while (!condition())
+    while (! condition())
     {
         if (juce::Time::getMillisecondCounter() >= deadline)
             return false;

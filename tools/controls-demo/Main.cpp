@@ -113,7 +113,7 @@ public:
             g.fillRect (slot.getCentreX() - 2, slot.getY() + 16, 4, slot.getHeight() - 32);
         }
 
-        if (!layoutAnnounced)
+        if (! layoutAnnounced)
         {
             // Drawn means mapped: from now on pointer events reach the window.
             layoutAnnounced = true;
@@ -151,7 +151,7 @@ private:
     {
         phase += 0.05;
         const auto pulse = 0.5 + 0.5 * std::sin (phase);
-        rawLevel = (juce::int8)juce::jlimit (0, 127, juce::roundToInt (127.0 * pulse * pulse * (0.7 + 0.3 * random.nextDouble())));
+        rawLevel = (juce::int8) juce::jlimit (0, 127, juce::roundToInt (127.0 * pulse * pulse * (0.7 + 0.3 * random.nextDouble())));
     }
 
     juce::Point<int> knobCentre (const juce::Slider& fader) const
@@ -169,8 +169,8 @@ private:
     }
 
     QuorSliderLookAndFeel look;
-    juce::TextButton link{ "LINK" };
-    SliderStereoGroup group{ "Demo" };
+    juce::TextButton link { "LINK" };
+    SliderStereoGroup group { "Demo" };
     LevelMeter2 meter;
     juce::int8 rawLevel = 0;
     double phase = 0.0;

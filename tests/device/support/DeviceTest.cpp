@@ -13,7 +13,7 @@ constexpr std::uint32_t flushChannel = 8;
 } // namespace
 
 DeviceTest::DeviceTest() :
-    machine (std::make_shared<platform::SimulatedMachine> (platform::SimulatedMachine::Options{ false, 5000 }))
+    machine (std::make_shared<platform::SimulatedMachine> (platform::SimulatedMachine::Options { false, 5000 }))
 {
     platform::setMachine (machine);
     gInAudioObjectID = 0;
@@ -63,7 +63,7 @@ int DeviceTest::countSettledPropertyChanges (platform::ObjectId object)
 {
     // Listeners are called in the order they were added, so once this one has seen the flush, the
     // device's own listener (added by the binding) has handled it too.
-    const AudioObjectPropertyAddress flushAddress{ kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, flushChannel };
+    const AudioObjectPropertyAddress flushAddress { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, flushChannel };
     EXPECT_EQ (AudioObjectAddPropertyListener (object, &flushAddress, &DeviceTest::countFlush, &flushesSeen), 0);
 
     const auto before = flushesSeen.load();

@@ -41,5 +41,5 @@ private:
     static OSStatus countFlush (AudioObjectID, UInt32, const AudioObjectPropertyAddress*, void* counter);
 
     float flushVolume = -10.0f;
-    std::atomic<int> flushesSeen{ 0 };
+    std::atomic<int> flushesSeen { 0 };
 };

@@ -29,7 +29,7 @@ std::vector<Quor_CallbackEvent> RecordingEventReceiver::getEvents() const
 int RecordingEventReceiver::count (Quor_CallbackEvent event) const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return (int)std::count (events.begin(), events.end(), event);
+    return (int) std::count (events.begin(), events.end(), event);
 }
 
 void RecordingEventReceiver::receive (void* context, void* data, Quor_CallbackEvent event)

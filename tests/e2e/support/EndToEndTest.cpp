@@ -17,7 +17,7 @@ EndToEndTest::~EndToEndTest()
 
 void EndToEndTest::SetUp()
 {
-    if (!server.isRunning())
+    if (! server.isRunning())
         GTEST_SKIP() << "no X server (Xvfb) could be started";
 }
 
@@ -95,7 +95,7 @@ bool EndToEndTest::waitForSetting (const juce::String& key,
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
-    while (!condition (readSetting (key)))
+    while (! condition (readSetting (key)))
     {
         if (juce::Time::getMillisecondCounter() >= deadline)
             return false;
@@ -117,7 +117,7 @@ bool EndToEndTest::xdotool (const juce::StringArray& arguments) const
 
 bool EndToEndTest::drag (juce::Point<int> from, juce::Point<int> to) const
 {
-    if (!xdotool ({ "mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1" }))
+    if (! xdotool ({ "mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1" }))
         return false;
 
     constexpr int steps = 10;

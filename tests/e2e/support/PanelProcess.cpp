@@ -77,7 +77,7 @@ std::optional<int> PanelProcess::waitForExit (int timeoutMs)
 
 void PanelProcess::sendSignal (int signal) const
 {
-    if (pid > 0 && !exitCode.has_value())
+    if (pid > 0 && ! exitCode.has_value())
         ::kill (pid, signal);
 }
 

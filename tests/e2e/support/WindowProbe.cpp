@@ -51,7 +51,7 @@ bool WindowProbe::waitFor (const std::function<bool()>& condition, int timeoutMs
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
-    while (!condition())
+    while (! condition())
     {
         if (juce::Time::getMillisecondCounter() >= deadline)
             return false;
@@ -75,7 +75,7 @@ bool WindowProbe::waitUntilSettled (XWindowId window) const
         last = now;
 
         if (stableChecks == 4)
-            return !now.isEmpty();
+            return ! now.isEmpty();
     }
 
     return false;
