@@ -105,7 +105,9 @@ TEST_P (WindowManagerResizes, KeepTheArtworksAspectAndTheCentreWithinTheSizeLimi
     ASSERT_TRUE (xdotool ({ "windowsize", juce::String ((juce::int64) window), juce::String (GetParam().width), juce::String (GetParam().height) }));
 
     // The requested size shows first (unless the panel answers at once); then the panel's answer.
-    windows.waitFor ([&] { return windows.getBounds (window) != before; }, 1500);
+    windows.waitFor ([&]
+                     { return windows.getBounds (window) != before; },
+                     1500);
     const auto hasAspect = [&]
     {
         const auto content = windows.getBounds (window).withTrimmedTop (menuStripHeight);
@@ -137,7 +139,9 @@ TEST_F (ApplicationShell, AMoveKeepsExactlyTheProposedPositionAndSize)
     const auto before = windows.getBounds (window);
 
     ASSERT_TRUE (xdotool ({ "windowmove", juce::String ((juce::int64) window), "37", "51" }));
-    EXPECT_TRUE (windows.waitFor ([&] { return windows.getBounds (window).getPosition() == juce::Point<int> (37, 51); }, 10000));
+    EXPECT_TRUE (windows.waitFor ([&]
+                                  { return windows.getBounds (window).getPosition() == juce::Point<int> (37, 51); },
+                                  10000));
     juce::Thread::sleep (200);
     EXPECT_EQ (windows.getBounds (window), before.withPosition (37, 51));
 }

@@ -8,24 +8,10 @@ namespace
 class Menus : public EndToEndTest
 {
 protected:
-    static constexpr int windowX = 120, windowY = 90;
-
-    PanelProcess& startAtFullSize()
-    {
-        juce::StringPairArray values;
-        values.set ("WindowPosition", juce::String (windowX) + " " + juce::String (windowY) + " 748 608");
-        writeSettings (values);
-
-        auto& process = startPanel();
-        window = windows.waitForWindow (windowTitle, 20000);
-        juce::Thread::sleep (1000); // the interface arrives once the message loop runs
-        return process;
-    }
-
     /** Opens a top-level menu by clicking its name, then walks it with the keyboard. */
     bool choose (int menuIndex, const juce::StringArray& keys) const
     {
-        if (! xdotool ({ "mousemove", juce::String (windowX + menuNameCentre (menuIndex)), juce::String (windowY + menuStripHeight / 2), "click", "1" }))
+        if (! xdotool ({ "mousemove", juce::String (fullSizeX + menuNameCentre (menuIndex)), juce::String (fullSizeY + menuStripHeight / 2), "click", "1" }))
             return false;
 
         juce::Thread::sleep (400);
@@ -73,7 +59,7 @@ protected:
 
     juce::Image shownReadOut() const
     {
-        return windows.capture ({ windowX + 150, windowY + menuStripHeight + 511, 221, 38 });
+        return windows.capture ({ fullSizeX + 150, fullSizeY + menuStripHeight + 511, 221, 38 });
     }
 
     static int differingPixels (const juce::Image& a, const juce::Image& b)
@@ -87,14 +73,12 @@ protected:
 
         return count;
     }
-
-    XWindowId window = 0;
 };
 
 TEST_F (Menus, ChoosingASampleRateInTheConfigMenuShowsItInTheReadOut)
 {
-    startAtFullSize();
-    ASSERT_NE (window, 0u);
+    startPanelAtFullSize();
+    ASSERT_NE (panelWindow, 0u);
 
     const auto at48k = expectedReadOut ("Sample Rate: 48000 Hz");
     const auto at96k = expectedReadOut ("Sample Rate: 96000 Hz");
@@ -110,20 +94,20 @@ TEST_F (Menus, ChoosingASampleRateInTheConfigMenuShowsItInTheReadOut)
     EXPECT_TRUE (windows.waitFor ([&]
                                   { return differingPixels (shownReadOut(), at96k) < 10; },
                                   5000));
-    saveScreenshot (windows.capture (windows.getBounds (window)), "sample-rate-96000");
+    saveScreenshot (windows.capture (windows.getBounds (panelWindow)), "sample-rate-96000");
 }
 
 TEST_F (Menus, HelpAboutOpensTheAboutWindowBelowThePanelsTopAndItsCloseButtonClosesIt)
 {
-    startAtFullSize();
-    ASSERT_NE (window, 0u);
+    startPanelAtFullSize();
+    ASSERT_NE (panelWindow, 0u);
 
     ASSERT_TRUE (choose (2, { "Down", "Return" }));
     const auto about = windows.waitForWindow ("About Pelvano", 10000);
     ASSERT_NE (about, 0u);
 
     const auto bounds = windows.getBounds (about);
-    EXPECT_EQ (bounds, juce::Rectangle<int> (windowX, windowY + 50, 531, 212));
+    EXPECT_EQ (bounds, juce::Rectangle<int> (fullSizeX, fullSizeY + 50, 531, 212));
 
     // With no window manager nothing raises a newly shown window; do what one would.
     ASSERT_TRUE (xdotool ({ "windowraise", juce::String ((juce::int64) about) }));
@@ -139,8 +123,8 @@ TEST_F (Menus, HelpAboutOpensTheAboutWindowBelowThePanelsTopAndItsCloseButtonClo
 
 TEST_F (Menus, FileExitSavesAndQuitsWithExitCodeZero)
 {
-    auto& panel = startAtFullSize();
-    ASSERT_NE (window, 0u);
+    auto& panel = startPanelAtFullSize();
+    ASSERT_NE (panelWindow, 0u);
     getSettingsFile().deleteFile();
 
     // File: Always on top, macOS Audio Settings, Exit.

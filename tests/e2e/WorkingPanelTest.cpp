@@ -9,29 +9,8 @@ namespace
 class WorkingPanel : public EndToEndTest
 {
 protected:
-    static constexpr int windowX = 120, windowY = 90;
-
-    /** Starts the panel and waits for its window, which is then in `window`. */
-    PanelProcess& startAtFullSize()
-    {
-        juce::StringPairArray values;
-        values.set ("WindowPosition", juce::String (windowX) + " " + juce::String (windowY) + " 748 608");
-        writeSettings (values);
-        return startAgain();
-    }
-
-    PanelProcess& startAgain()
-    {
-        auto& process = startPanel();
-        window = windows.waitForWindow (windowTitle, 20000);
-
-        // The interface is reported once the message loop runs; give the controls time to show.
-        juce::Thread::sleep (1000);
-        return process;
-    }
-
     /** A point of the artwork (base coordinates) on the screen. */
-    static juce::Point<int> onScreen (int x, int y) { return { windowX + x, windowY + menuStripHeight + y }; }
+    static juce::Point<int> onScreen (int x, int y) { return { fullSizeX + x, fullSizeY + menuStripHeight + y }; }
 
     bool clickAt (juce::Point<int> at) const
     {
@@ -63,21 +42,19 @@ protected:
 
         return sum / (area.getWidth() * area.getHeight());
     }
-
-    XWindowId window = 0;
 };
 
 TEST_F (WorkingPanel, ClickingALinkedMuteLightsBothMutesOfThePairAndStoresBoth)
 {
-    startAtFullSize();
-    ASSERT_NE (window, 0u);
+    startPanelAtFullSize();
+    ASSERT_NE (panelWindow, 0u);
 
     ASSERT_TRUE (clickAt (onScreen (176, 465))); // "mute3"
     EXPECT_TRUE (waitForStored ("mute3", "true"));
     EXPECT_TRUE (waitForStored ("mute4", "true"));
 
     juce::Thread::sleep (300);
-    const auto shot = windows.capture (windows.getBounds (window));
+    const auto shot = windows.capture (windows.getBounds (panelWindow));
     saveScreenshot (shot, "linked-mutes");
 
     // Inside the artwork's button rectangles, which the control bounds contain.
@@ -90,13 +67,13 @@ TEST_F (WorkingPanel, ClickingALinkedMuteLightsBothMutesOfThePairAndStoresBoth)
 
 TEST_F (WorkingPanel, DraggingALinkedFaderMovesItsPairAndTheNextStartComesBackTheSame)
 {
-    auto& first = startAtFullSize();
-    ASSERT_NE (window, 0u);
+    auto& first = startPanelAtFullSize();
+    ASSERT_NE (panelWindow, 0u);
 
     // The left knob of pair 1/2 sits at the top of its track at 0 dB.
     ASSERT_TRUE (drag (onScreen (77, 100), onScreen (77, 200)));
     juce::Thread::sleep (300);
-    windows.requestClose (window);
+    windows.requestClose (panelWindow);
     ASSERT_EQ (first.waitForExit (10000), std::optional<int> (0));
 
     const auto left = readSetting ("CH12Left");
@@ -105,9 +82,9 @@ TEST_F (WorkingPanel, DraggingALinkedFaderMovesItsPairAndTheNextStartComesBackTh
     EXPECT_EQ (readSetting ("CH12Right"), left) << "the linked right fader followed";
 
     // The next run restores the faders, and its own quit stores them again unchanged.
-    auto& second = startAgain();
-    ASSERT_NE (window, 0u);
-    windows.requestClose (window);
+    auto& second = restartPanel();
+    ASSERT_NE (panelWindow, 0u);
+    windows.requestClose (panelWindow);
     ASSERT_EQ (second.waitForExit (10000), std::optional<int> (0));
 
     EXPECT_EQ (readSetting ("CH12Left"), left);
@@ -117,8 +94,8 @@ TEST_F (WorkingPanel, DraggingALinkedFaderMovesItsPairAndTheNextStartComesBackTh
 
 TEST_F (WorkingPanel, AMuteClickIsInTheSettingsFileWhenTheProcessIsKilledSoonAfter)
 {
-    auto& process = startAtFullSize();
-    ASSERT_NE (window, 0u);
+    auto& process = startPanelAtFullSize();
+    ASSERT_NE (panelWindow, 0u);
 
     ASSERT_TRUE (clickAt (onScreen (306, 464))); // "mute5"
     juce::Thread::sleep (3500);

@@ -35,16 +35,7 @@ PanelTest::~PanelTest()
 
 void PanelTest::storeSettings (const juce::StringPairArray& values) const
 {
-    juce::XmlElement properties ("PROPERTIES");
-
-    for (const auto& key : values.getAllKeys())
-    {
-        auto* value = properties.createNewChildElement ("VALUE");
-        value->setAttribute ("name", key);
-        value->setAttribute ("val", values[key]);
-    }
-
-    folder.writeSettingsFile (properties.toString());
+    folder.writeSettingsFile (makeSettingsText (values));
 }
 
 void PanelTest::startPanel()

@@ -47,3 +47,17 @@ void ScopedSettingsFolder::writeSettingsFile (const juce::String& text) const
 {
     writeSettingsFile (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
+
+juce::String makeSettingsText (const juce::StringPairArray& values)
+{
+    juce::XmlElement properties ("PROPERTIES");
+
+    for (const auto& key : values.getAllKeys())
+    {
+        auto* value = properties.createNewChildElement ("VALUE");
+        value->setAttribute ("name", key);
+        value->setAttribute ("val", values[key]);
+    }
+
+    return properties.toString();
+}

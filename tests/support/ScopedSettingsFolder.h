@@ -23,3 +23,6 @@ private:
     juce::File root;
     juce::String previousConfigHome, previousRuntimeDir;
 };
+
+/** A settings file in the panel's format holding exactly these keys and values. */
+juce::String makeSettingsText (const juce::StringPairArray& values);

@@ -1,5 +1,7 @@
 #include "EndToEndTest.h"
 
+#include "support/ScopedSettingsFolder.h"
+
 EndToEndTest::EndToEndTest() :
     root (juce::File::createTempFile ("pelvano-e2e"))
 {
@@ -49,6 +51,24 @@ XWindowId EndToEndTest::startPanelAndWaitForWindow (const juce::StringArray& arg
     return window;
 }
 
+PanelProcess& EndToEndTest::startPanelAtFullSize()
+{
+    juce::StringPairArray values;
+    values.set ("WindowPosition", juce::String (fullSizeX) + " " + juce::String (fullSizeY) + " 748 608");
+    writeSettings (values);
+    return restartPanel();
+}
+
+PanelProcess& EndToEndTest::restartPanel()
+{
+    auto& process = startPanel();
+    panelWindow = windows.waitForWindow (windowTitle, 20000);
+
+    // The interface is reported once the message loop runs; give the controls time to show.
+    juce::Thread::sleep (1000);
+    return process;
+}
+
 juce::File EndToEndTest::getSettingsFile() const
 {
     return root.getChildFile ("config").getChildFile ("Pelvano").getChildFile ("Pelvano.settings");
@@ -56,17 +76,8 @@ juce::File EndToEndTest::getSettingsFile() const
 
 void EndToEndTest::writeSettings (const juce::StringPairArray& values) const
 {
-    juce::XmlElement properties ("PROPERTIES");
-
-    for (const auto& key : values.getAllKeys())
-    {
-        auto* value = properties.createNewChildElement ("VALUE");
-        value->setAttribute ("name", key);
-        value->setAttribute ("val", values[key]);
-    }
-
     getSettingsFile().getParentDirectory().createDirectory();
-    properties.writeTo (getSettingsFile());
+    getSettingsFile().replaceWithText (makeSettingsText (values));
 }
 
 void EndToEndTest::writeSettingsBytes (const juce::MemoryBlock& bytes) const

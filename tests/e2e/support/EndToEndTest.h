@@ -23,6 +23,16 @@ protected:
     /** Starts the panel; the process is owned by the fixture and killed at the end if still running. */
     PanelProcess& startPanel (const juce::StringArray& arguments = {});
 
+    /** Stores a full-size window at (fullSizeX, fullSizeY), starts the panel and waits for its
+        window (kept in `panelWindow`) and for the interface to have arrived. */
+    PanelProcess& startPanelAtFullSize();
+
+    /** Starts the panel again with the settings as they are; the window goes to `panelWindow`. */
+    PanelProcess& restartPanel();
+
+    static constexpr int fullSizeX = 120, fullSizeY = 90;
+    XWindowId panelWindow = 0;
+
     /** Starts the panel and waits for its window; fails the test if none appears. */
     XWindowId startPanelAndWaitForWindow (const juce::StringArray& arguments = {});
 
