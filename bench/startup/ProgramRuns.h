@@ -1,0 +1,45 @@
+#pragma once
+
+#include "PanelProcess.h"
+#include "XServer.h"
+
+#include <memory>
+#include <optional>
+
+/** A program under test: its binary and the title of its window. */
+struct Program
+{
+    juce::String binary, windowTitle;
+};
+
+/** What one start of a program measured. */
+struct StartFigures
+{
+    double firstFrameMs = 0.0;
+    double peakMiB = 0.0;
+};
+
+/** Starts programs under one X server, each with a home, settings and runtime folder of its own,
+    as a user who has never run it before would. */
+class ProgramRuns final
+{
+public:
+    explicit ProgramRuns (XServer& serverToUse);
+    ~ProgramRuns();
+
+    /** Starts the program, waits for its settled first frame, ends it; nothing if it never settled. */
+    std::optional<StartFigures> startOnce (const Program& program);
+
+    /** Starts the program and returns once its window has settled; nothing if it never did. */
+    std::unique_ptr<PanelProcess> startAndSettle (const Program& program);
+
+private:
+    std::unique_ptr<PanelProcess> launch (const Program& program, double& startMs);
+
+    XServer& server;
+    juce::File root;
+    int launches = 0;
+};
+
+/** The processor time the process's live threads have used so far, in milliseconds. */
+double readProcessorTimeMs (pid_t pid);
