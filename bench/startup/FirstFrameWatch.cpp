@@ -5,39 +5,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <string_view>
+#include <cstring>
 #include <thread>
-#include <vector>
-
-namespace
-{
-constexpr double settledAfterMs = 1000.0;
-
-struct Sample
-{
-    double atMs;
-    std::size_t picture;
-};
-
-std::optional<double> firstAppearance (const std::vector<Sample>& samples, std::size_t picture, double startMs)
-{
-    for (const auto& sample : samples)
-        if (sample.picture == picture)
-            return sample.atMs - startMs;
-
-    return std::nullopt;
-}
-} // namespace
 
 FirstFrameWatch::FirstFrameWatch (_XDisplay* connectionToUse, const juce::String& windowTitle) :
     connection (connectionToUse), title (windowTitle) {}
 
-std::optional<double> FirstFrameWatch::watch (double startMs, int timeoutMs) const
+std::optional<double> FirstFrameWatch::watch (double startMs, int timeoutMs, const ContentTest& showsContent) const
 {
     const WindowProbe probe (connection);
-    std::vector<Sample> samples;
     XWindowId window = 0;
-    double unchangedSinceMs = 0.0;
 
     for (auto now = startMs; now - startMs < timeoutMs; now = juce::Time::getMillisecondCounterHiRes())
     {
@@ -47,23 +24,14 @@ std::optional<double> FirstFrameWatch::watch (double startMs, int timeoutMs) con
             window = found.size() == 1 ? found.getFirst() : 0;
         }
 
-        const auto picture = window != 0 ? hashPicture (window) : std::nullopt;
+        const auto picture = window != 0 ? takePicture (window) : std::nullopt;
+
+        if (picture.has_value() && showsContent (*picture))
+            return now - startMs;
 
         // A window may be replaced by another with the same title while the program sets it up.
         if (! picture.has_value())
-        {
             window = 0;
-        }
-        else
-        {
-            if (samples.empty() || samples.back().picture != *picture)
-                unchangedSinceMs = now;
-
-            samples.push_back ({ now, *picture });
-
-            if (now - unchangedSinceMs >= settledAfterMs)
-                return firstAppearance (samples, *picture, startMs);
-        }
 
         // Often enough for a millisecond's resolution, seldom enough to leave the X server to the program.
         std::this_thread::sleep_for (std::chrono::microseconds (500));
@@ -72,7 +40,7 @@ std::optional<double> FirstFrameWatch::watch (double startMs, int timeoutMs) con
     return std::nullopt;
 }
 
-std::optional<std::size_t> FirstFrameWatch::hashPicture (XWindowId window) const
+std::optional<Picture> FirstFrameWatch::takePicture (XWindowId window) const
 {
     XWindowAttributes attributes {};
 
@@ -84,8 +52,13 @@ std::optional<std::size_t> FirstFrameWatch::hashPicture (XWindowId window) const
     if (image == nullptr)
         return std::nullopt;
 
-    const std::string_view bytes (image->data, (std::size_t) (image->bytes_per_line * image->height));
-    const auto hash = std::hash<std::string_view>() (bytes);
+    Picture picture { image->width, image->height, std::vector<std::uint32_t> ((size_t) (image->width * image->height)) };
+
+    // A 24-bit screen holds each pixel in 32 bits, as 0x00RRGGBB.
+    if (image->bits_per_pixel == 32)
+        for (int y = 0; y < image->height; ++y)
+            std::memcpy (picture.pixels.data() + y * image->width, image->data + y * image->bytes_per_line, (size_t) image->width * 4);
+
     XDestroyImage (image);
-    return hash;
+    return picture;
 }

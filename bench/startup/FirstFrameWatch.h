@@ -2,22 +2,35 @@
 
 #include "XServer.h"
 
+#include <functional>
 #include <optional>
+#include <vector>
 
-/** Watches a program's window from outside, through the X server alone, and tells when the
-    picture it finally settles on was first on screen. */
+/** A window's picture as the X server holds it, one 0x00RRGGBB value per pixel. */
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    juce::Colour at (int x, int y) const { return juce::Colour (0xff000000 | pixels[(size_t) (y * width + x)]); }
+};
+
+/** Whether a picture shows what the program is started to show. */
+using ContentTest = std::function<bool (const Picture&)>;
+
+/** Watches a program's window from outside, through the X server alone, for its first frame
+    that shows its content. */
 class FirstFrameWatch final
 {
 public:
     FirstFrameWatch (_XDisplay* connection, const juce::String& windowTitle);
 
-    /** Polls from the program's start (a high-resolution millisecond count) until its window has
-        shown one picture for a second; milliseconds from the start to that picture's first
-        appearance, or nothing if the window never settled. */
-    std::optional<double> watch (double startMs, int timeoutMs) const;
+    /** Polls from the program's start (a high-resolution millisecond count); milliseconds from
+        the start to the first picture that passes the test, or nothing if none did in time. */
+    std::optional<double> watch (double startMs, int timeoutMs, const ContentTest& showsContent) const;
 
 private:
-    std::optional<std::size_t> hashPicture (XWindowId window) const;
+    std::optional<Picture> takePicture (XWindowId window) const;
 
     _XDisplay* connection;
     juce::String title;

@@ -1,13 +1,15 @@
 #include "startup/ProgramRuns.h"
 
-#include "startup/FirstFrameWatch.h"
-
 #include <csignal>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
 constexpr int startTimeoutMs = 20000;
+
+// Time for what follows the first frame (timers, the rest of the set-up) to count in the peak.
+constexpr auto afterFirstFrame = std::chrono::seconds (1);
 } // namespace
 
 ProgramRuns::ProgramRuns (XServer& serverToUse) :
@@ -20,7 +22,7 @@ ProgramRuns::~ProgramRuns()
     root.deleteRecursively();
 }
 
-std::unique_ptr<PanelProcess> ProgramRuns::launch (const Program& program, double& startMs)
+std::unique_ptr<PanelProcess> ProgramRuns::launch (const Program& program, std::optional<double>& firstFrameMs)
 {
     // A folder per start: no settings file, no instance channel left over from an earlier start.
     const auto home = root.getChildFile (juce::String (++launches));
@@ -36,15 +38,17 @@ std::unique_ptr<PanelProcess> ProgramRuns::launch (const Program& program, doubl
         { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
     };
 
-    startMs = juce::Time::getMillisecondCounterHiRes();
-    return std::make_unique<PanelProcess> (program.binary, juce::StringArray(), environment);
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    auto process = std::make_unique<PanelProcess> (program.binary, juce::StringArray(), environment);
+    firstFrameMs = FirstFrameWatch (server.getConnection(), program.windowTitle).watch (startMs, startTimeoutMs, program.showsContent);
+    std::this_thread::sleep_for (afterFirstFrame);
+    return process;
 }
 
 std::optional<StartFigures> ProgramRuns::startOnce (const Program& program)
 {
-    double startMs = 0.0;
-    auto process = launch (program, startMs);
-    const auto firstFrame = FirstFrameWatch (server.getConnection(), program.windowTitle).watch (startMs, startTimeoutMs);
+    std::optional<double> firstFrame;
+    auto process = launch (program, firstFrame);
 
     process->sendSignal (SIGKILL);
     process->waitForExit (5000);
@@ -58,13 +62,9 @@ std::optional<StartFigures> ProgramRuns::startOnce (const Program& program)
 
 std::unique_ptr<PanelProcess> ProgramRuns::startAndSettle (const Program& program)
 {
-    double startMs = 0.0;
-    auto process = launch (program, startMs);
-
-    if (! FirstFrameWatch (server.getConnection(), program.windowTitle).watch (startMs, startTimeoutMs).has_value())
-        return nullptr;
-
-    return process;
+    std::optional<double> firstFrame;
+    auto process = launch (program, firstFrame);
+    return firstFrame.has_value() ? std::move (process) : nullptr;
 }
 
 double readProcessorTimeMs (pid_t pid)

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "PanelProcess.h"
-#include "XServer.h"
+#include "startup/FirstFrameWatch.h"
 
 #include <memory>
 #include <optional>
 
-/** A program under test: its binary and the title of its window. */
+/** A program under test: its binary, the title of its window and what its first frame shows. */
 struct Program
 {
     juce::String binary, windowTitle;
+    ContentTest showsContent;
 };
 
 /** What one start of a program measured. */
@@ -27,14 +28,15 @@ public:
     explicit ProgramRuns (XServer& serverToUse);
     ~ProgramRuns();
 
-    /** Starts the program, waits for its settled first frame, ends it; nothing if it never settled. */
+    /** Starts the program, waits for its first frame and a second more, ends it; nothing if no
+        frame showed the content. */
     std::optional<StartFigures> startOnce (const Program& program);
 
-    /** Starts the program and returns once its window has settled; nothing if it never did. */
+    /** Starts the program and returns a second after its first frame; nothing if none came. */
     std::unique_ptr<PanelProcess> startAndSettle (const Program& program);
 
 private:
-    std::unique_ptr<PanelProcess> launch (const Program& program, double& startMs);
+    std::unique_ptr<PanelProcess> launch (const Program& program, std::optional<double>& firstFrameMs);
 
     XServer& server;
     juce::File root;

@@ -8,8 +8,38 @@
 
 namespace
 {
-const Program panel { PanelProcess::getBinaryPath(), "Pelvano v2.0.0.0" };
-const Program emptyWindow { PELVANO_EMPTY_WINDOW_PATH, "Empty JUCE window" };
+constexpr int menuStripHeight = 24;
+
+/** The fader knobs' artwork: bright pixels in the faders' band, where the background is dark. */
+bool showsFaderKnobs (const Picture& picture)
+{
+    const auto artworkHeight = picture.height - menuStripHeight;
+    const auto top = menuStripHeight + (int) (0.17 * artworkHeight), bottom = menuStripHeight + (int) (0.70 * artworkHeight);
+    int knobPixels = 0;
+
+    for (int y = juce::jmax (0, top); y < bottom; ++y)
+    {
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const auto colour = picture.at (x, y);
+            knobPixels += colour.getRed() > 200 && colour.getGreen() > 120 && colour.getBlue() > 120 ? 1 : 0;
+        }
+    }
+
+    return knobPixels >= 200;
+}
+
+/** The empty window's one colour over nearly all of it. */
+bool showsFill (const Picture& picture)
+{
+    const auto fill = juce::Colours::darkslategrey;
+    const auto filled = std::count_if (picture.pixels.begin(), picture.pixels.end(), [fill] (auto pixel)
+                                       { return juce::Colour (0xff000000 | pixel) == fill; });
+    return (double) filled >= 0.9 * (double) picture.pixels.size();
+}
+
+const Program panel { PanelProcess::getBinaryPath(), "Pelvano v2.0.0.0", showsFaderKnobs };
+const Program emptyWindow { PELVANO_EMPTY_WINDOW_PATH, "Empty JUCE window", showsFill };
 
 struct Series
 {
