@@ -20,7 +20,7 @@ echo "== in-process figures (Google Benchmark) =="
 "$folder/bench/PelvanoBenchmarks" --benchmark_color=false 2>/dev/null | tee -a "$log"
 
 echo
-echo "Machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc --all) processors ($(nproc) of them for this run), $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
 echo "| figure | value | reference (same run) | ratio | target | result |"
 echo "|---|---|---|---|---|---|"
