@@ -19,8 +19,12 @@ public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
+        {
             if (run.run_type == Run::RT_Iteration)
                 kept.emplace (nameOf (run), run);
+            else if (run.report_rms)
+                fitErrors[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
 
         ConsoleReporter::ReportRuns (runs);
     }
@@ -38,6 +42,13 @@ public:
         return found != kept.end() ? found->second.GetAdjustedRealTime() : 0.0;
     }
 
+    /** How far, as a share of the mean, the times stray from the complexity fitted to them. */
+    double fitError (const std::string& name) const
+    {
+        const auto found = fitErrors.find (name);
+        return found != fitErrors.end() ? found->second : 1.0;
+    }
+
 private:
     /** The name and arguments, without the settings (such as a fixed iteration count) Google Benchmark appends. */
     static std::string nameOf (const Run& run)
@@ -46,6 +57,7 @@ private:
     }
 
     std::map<std::string, Run> kept;
+    std::map<std::string, double> fitErrors;
 };
 
 void addLatencyFigures (FigureTable& table, const KeepingReporter& runs)
@@ -82,17 +94,16 @@ void addStormFigures (FigureTable& table, const KeepingReporter& runs)
 
 void addBindingFigures (FigureTable& table, const KeepingReporter& runs)
 {
-    const auto at100 = runs.time ("BindingScale/100") / 1000.0;
-    const auto at1000 = runs.time ("BindingScale/1000") / 1000.0;
-
-    // Linear: ten times the devices cost about ten times as much, not a hundred.
-    const auto growth = at100 > 0.0 ? at1000 / at100 : 0.0;
-    const auto linear = growth <= 20.0;
+    // Linear: the times lie close to a straight line through the origin (Google Benchmark's O(N) fit).
+    const auto fitError = runs.fitError ("BindingScale");
+    const auto linear = fitError <= 0.2;
+    const auto linearity = "O(N) fit error " + formatNumber (100.0 * fitError) + " %";
 
     for (const auto count : { 1, 10, 100, 1000 })
     {
         const auto value = runs.time ("BindingScale/" + std::to_string (count)) / 1000.0;
-        table.add ({ "binding scale: CreateInputDeviceArray, " + std::to_string (count) + " devices", value, "ms", {}, {}, count == 1000 ? "≤ 10 ms, linear" : "linear", linear && (count != 1000 || value <= 10.0), count == 1000 ? "×" + formatNumber (growth) + " from 100 devices" : std::string() });
+        const auto perDevice = formatNumber (1000.0 * value / count) + " µs a device";
+        table.add ({ "binding scale: CreateInputDeviceArray, " + std::to_string (count) + " devices", value, "ms", {}, {}, count == 1000 ? "≤ 10 ms, linear" : "linear", linear && (count != 1000 || value <= 10.0), count == 1000 ? perDevice + ", " + linearity : perDevice });
     }
 }
 
