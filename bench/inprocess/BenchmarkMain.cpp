@@ -16,6 +16,10 @@ constexpr double frameMs = 1000.0 / 60.0;
 class KeepingReporter final : public benchmark::ConsoleReporter
 {
 public:
+    // Plain text: the summary rows that follow must start their lines.
+    KeepingReporter() :
+        ConsoleReporter (OO_Tabular) {}
+
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
@@ -64,10 +68,12 @@ void addLatencyFigures (FigureTable& table, const KeepingReporter& runs)
 {
     for (const auto& [percentileName, counterName] : { std::pair { "p50", "p50_ms" }, std::pair { "p99", "p99_ms" } })
     {
+        // The target is on p99; p50 is shown for the shape of the distribution.
+        const auto isTarget = std::string (percentileName) == "p99";
         const auto value = runs.counter ("WriteLatency/FaderMove", counterName);
         table.add ({ std::string ("write latency (fader → 8th channel write) ") + percentileName, value, "ms",
                      runs.counter ("WriteLatency/PostedMessage", counterName), "posted no-op message",
-                     "p99 ≤ 1 ms", value <= 1.0, "10,000 moves" });
+                     isTarget ? "≤ 1 ms" : "—", ! isTarget || value <= 1.0, "10,000 moves" });
     }
 }
 
