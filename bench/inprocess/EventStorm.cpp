@@ -105,9 +105,7 @@ void eventStorm (benchmark::State& state)
         StallWatch watch;
         std::thread storm ([&]
                            { last = runStorm (*bench.machine, bench.pelvanoAudio); });
-        turnMessageLoopUntil ([]
-                              { return false; },
-                              stormSeconds * 1000 + 200);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (stormSeconds * 1000 + 200);
         storm.join();
         bench.settle();
         longestStallMs = watch.getLongestStallMs();
