@@ -7,9 +7,14 @@
 
 #include <vector>
 
-PanelProcess::PanelProcess (const juce::StringArray& arguments, const Environment& environment)
+PanelProcess::PanelProcess (const juce::StringArray& arguments, const Environment& environment) :
+    PanelProcess (getBinaryPath(), arguments, environment)
 {
-    std::vector<std::string> argumentStrings { getBinaryPath().toStdString() };
+}
+
+PanelProcess::PanelProcess (const juce::String& binary, const juce::StringArray& arguments, const Environment& environment)
+{
+    std::vector<std::string> argumentStrings { binary.toStdString() };
 
     for (const auto& argument : arguments)
         argumentStrings.push_back (argument.toStdString());

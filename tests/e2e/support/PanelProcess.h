@@ -5,13 +5,15 @@
 #include <map>
 #include <optional>
 
-/** The real panel binary, started as a user would start it, with a private environment. */
+/** A real binary of ours (the panel unless told otherwise), started as a user would start it,
+    with a private environment. */
 class PanelProcess final
 {
 public:
     using Environment = std::map<std::string, std::string>;
 
     PanelProcess (const juce::StringArray& arguments, const Environment& environment);
+    PanelProcess (const juce::String& binary, const juce::StringArray& arguments, const Environment& environment);
     ~PanelProcess();
 
     bool isRunning();
