@@ -7,7 +7,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform

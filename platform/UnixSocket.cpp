@@ -59,17 +59,24 @@ void limitSendTime (int fd)
     ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
 }
 
-std::int64_t nowMs()
+std::string environment (const char* name)
+{
+    const auto* value = std::getenv (name);
+    return value != nullptr ? std::string (value) : std::string();
+}
+} // namespace
+
+std::int64_t deadlineAfter (int milliseconds)
 {
     using namespace std::chrono;
-    return duration_cast<milliseconds> (steady_clock::now().time_since_epoch()).count();
+    return duration_cast<std::chrono::milliseconds> (steady_clock::now().time_since_epoch()).count() + milliseconds;
 }
 
-bool readAll (int fd, char* data, std::size_t size, std::int64_t deadline)
+bool readExactly (int fd, char* data, std::size_t size, std::int64_t deadline)
 {
     while (size > 0)
     {
-        const auto left = deadline - nowMs();
+        const auto left = deadline - deadlineAfter (0);
 
         if (left <= 0 || ! waitUntilReadable (fd, (int) left))
             return false;
@@ -91,12 +98,26 @@ bool readAll (int fd, char* data, std::size_t size, std::int64_t deadline)
     return true;
 }
 
-std::string environment (const char* name)
+bool writeAll (int fd, const char* data, std::size_t size)
 {
-    const auto* value = std::getenv (name);
-    return value != nullptr ? std::string (value) : std::string();
+    while (size > 0)
+    {
+        const auto written = ::send (fd, data, size, MSG_NOSIGNAL);
+
+        if (written <= 0)
+        {
+            if (written < 0 && errno == EINTR)
+                continue;
+
+            return false;
+        }
+
+        data += written;
+        size -= (std::size_t) written;
+    }
+
+    return true;
 }
-} // namespace
 
 ScopedFd& ScopedFd::operator= (ScopedFd&& other) noexcept
 {
@@ -210,34 +231,15 @@ bool writeFrame (int fd, const std::string& payload)
         frame[(std::size_t) i] = (char) ((payload.size() >> (8 * i)) & 0xff);
 
     frame += payload;
-    const char* data = frame.data();
-    auto size = frame.size();
-
-    while (size > 0)
-    {
-        const auto written = ::send (fd, data, size, MSG_NOSIGNAL);
-
-        if (written <= 0)
-        {
-            if (written < 0 && errno == EINTR)
-                continue;
-
-            return false;
-        }
-
-        data += written;
-        size -= (std::size_t) written;
-    }
-
-    return true;
+    return writeAll (fd, frame.data(), frame.size());
 }
 
 std::optional<std::string> readFrame (int fd, int deadlineMs)
 {
-    const auto deadline = nowMs() + deadlineMs;
+    const auto deadline = deadlineAfter (deadlineMs);
     unsigned char header[4];
 
-    if (! readAll (fd, reinterpret_cast<char*> (header), sizeof (header), deadline))
+    if (! readExactly (fd, reinterpret_cast<char*> (header), sizeof (header), deadline))
         return std::nullopt;
 
     const auto length = (std::size_t) header[0] | ((std::size_t) header[1] << 8) | ((std::size_t) header[2] << 16) | ((std::size_t) header[3] << 24);
@@ -247,7 +249,7 @@ std::optional<std::string> readFrame (int fd, int deadlineMs)
 
     std::string payload (length, '\0');
 
-    if (! readAll (fd, payload.data(), length, deadline))
+    if (! readExactly (fd, payload.data(), length, deadline))
         return std::nullopt;
 
     return payload;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +49,14 @@ ScopedFd acceptPeerOfSameUser (int listeningFd);
 
 /** True when the descriptor has something to read (or its peer has gone) within the time. */
 bool waitUntilReadable (int fd, int timeoutMs);
+
+/** A point in time, in milliseconds of a steady clock, that far from now. */
+std::int64_t deadlineAfter (int milliseconds);
+
+/** Reads exactly that many bytes unless the deadline passes or the peer goes away. */
+bool readExactly (int fd, char* data, std::size_t size, std::int64_t deadline);
+
+bool writeAll (int fd, const char* data, std::size_t size);
 
 bool writeFrame (int fd, const std::string& payload);
 

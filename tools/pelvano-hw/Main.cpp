@@ -39,7 +39,7 @@ int main (int argc, char** argv)
     const std::vector<std::string> arguments (argv + 1, argv + argc);
     const auto socketPath = platform::simulatorSocketPath();
 
-    if (hwcommand::parse (arguments).kind == hwcommand::Parsed::Kind::serve && hwcommand::parse (arguments).error.empty())
+    if (const auto parsed = hwcommand::parse (arguments); parsed.kind == hwcommand::Parsed::Kind::serve && parsed.error.empty())
         return serve (socketPath);
 
     return hwcommand::run (arguments, socketPath, std::cout, std::cerr);
