@@ -25,7 +25,8 @@ enum class MessageType : std::uint8_t
     getOutputLevels,
     control,
 
-    /** Turns the connection into a stream of events; it gets no reply and takes no requests. */
+    /** Turns the connection into a stream of events: one reply once every later change will be
+        sent, then only events; the connection takes no more requests. */
     subscribe,
 
     reply = 0x40,

@@ -15,18 +15,6 @@ constexpr int stopCheckMs = 100;
 // The simulator drops connections that stay quiet for long; one quiet for this long is renewed.
 constexpr auto requestConnectionLifetime = std::chrono::seconds (20);
 
-ScopedFd subscribe (const std::string& path)
-{
-    auto fd = connectToSocket (path);
-    Request request;
-    request.type = MessageType::subscribe;
-
-    if (fd.isValid() && ! writeFrame (fd.get(), encode (request)))
-        fd.reset();
-
-    return fd;
-}
-
 std::optional<Reply> exchange (int fd, const Request& request)
 {
     if (! writeFrame (fd, encode (request)))
@@ -34,6 +22,18 @@ std::optional<Reply> exchange (int fd, const Request& request)
 
     const auto frame = readFrame (fd, RemoteMachine::replyDeadlineMs);
     return frame.has_value() ? decodeReply (*frame) : std::nullopt;
+}
+
+ScopedFd subscribe (const std::string& path)
+{
+    auto fd = connectToSocket (path);
+    Request request;
+    request.type = MessageType::subscribe;
+
+    if (fd.isValid() && ! exchange (fd.get(), request).has_value())
+        fd.reset();
+
+    return fd;
 }
 
 Request requestOf (MessageType type, ObjectId object = 0)

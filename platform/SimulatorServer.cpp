@@ -195,6 +195,13 @@ void SimulatorServer::streamEvents (Connection& connection)
 {
     std::unique_lock<std::mutex> guard (connection.lock);
     connection.subscribed = true;
+    guard.unlock();
+
+    // The reply tells the subscriber that every change from now on will reach it.
+    if (! writeFrame (connection.fd.get(), encode (Reply {})))
+        return;
+
+    guard.lock();
 
     while (! stopping && ! connection.overflowed)
     {
