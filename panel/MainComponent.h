@@ -147,6 +147,7 @@ private:
     void cutMeterStrips (const juce::Image& litImage, int stripOffset);
     void cutButtonImages (const juce::Image& litImage, int stripOffset);
     void placeControls (double scaleX, double scaleY);
+    void attachMeters();
     void detachMeters();
     void tearDownControls();
 

@@ -1,6 +1,8 @@
 #include "panel/MainComponent.h"
 
 #include "QuorBinaryData.h"
+#include "device/AudioBinding.h"
+#include "platform/OutputLevels.h"
 
 namespace
 {
@@ -238,6 +240,12 @@ void MainComponent::setSampleRateLabelText (double rate)
 {
     const auto rateText = rate != 0.0 ? juce::String (rate) + " Hz" : juce::String();
     sampleRateLabel->setText ("Sample Rate: " + rateText, juce::dontSendNotification);
+}
+
+void MainComponent::attachMeters()
+{
+    for (int i = 0; i < levelMeters.size(); ++i)
+        levelMeters[i]->levelSource = platform::getOutputLevelSource (gOutAudioObjectID, (UInt32) (i + 1));
 }
 
 void MainComponent::detachMeters()

@@ -94,6 +94,7 @@ void MainComponent::handleDeviceArrival()
     lastMasterLeft = masterSlider->leftSlider.getValue();
     lastMasterRight = masterSlider->rightSlider.getValue();
 
+    attachMeters();
     menuItemsChanged();
 }
 

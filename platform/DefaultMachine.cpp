@@ -1,5 +1,7 @@
 #include "platform/DefaultMachine.h"
 
+#include "platform/RemoteMachine.h"
+
 namespace platform
 {
 namespace
@@ -45,12 +47,20 @@ SimulatedAudioDevice builtInAudioDevice()
     return device;
 }
 
-std::shared_ptr<Machine> createDefaultMachine()
+std::shared_ptr<SimulatedMachine> createLocalMachine()
 {
     auto machine = std::make_shared<SimulatedMachine>();
     machine->addAudioDevice (builtInAudioDevice());
     machine->addAudioDevice (pelvanoAudioDevice());
     machine->attachUsbDevice (pelvanoUsbDevice());
     return machine;
+}
+
+std::shared_ptr<Machine> createDefaultMachine()
+{
+    if (auto remote = RemoteMachine::connect (simulatorSocketPath()))
+        return remote;
+
+    return createLocalMachine();
 }
 } // namespace platform

@@ -15,6 +15,10 @@ UsbDevice pelvanoUsbDevice();
 /** The computer's own sound card, listed before the Pelvano. */
 SimulatedAudioDevice builtInAudioDevice();
 
-/** The machine the panel runs on: the built-in sound card, and the Pelvano plugged in. */
+/** This process's own machine: the built-in sound card, and the Pelvano plugged in. */
+std::shared_ptr<SimulatedMachine> createLocalMachine();
+
+/** The machine the panel runs on: the simulator process's when one answers at its socket,
+    else this process's own. */
 std::shared_ptr<Machine> createDefaultMachine();
 } // namespace platform

@@ -99,6 +99,10 @@ public:
     /** Asks for the object's changes to be reported; the status says whether it will be. */
     virtual Status watchAudioObject (ObjectId object) = 0;
 
+    /** What each output channel of the device plays now, after its volume and mute, as a level
+        meter's raw byte: the peak of the last 60 ms, linear, 0 for silence and 123 for full scale. */
+    virtual Status getOutputLevels (ObjectId object, std::vector<std::int8_t>& levels) = 0;
+
     //==============================================================================
     virtual std::vector<UsbDevice> getUsbDevices() = 0;
 

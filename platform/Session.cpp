@@ -50,6 +50,7 @@ void Session::shutDown()
     machine->removeObserver (*this);
     *live = false;
     audioNotifier.stop();
+    levelPoller.stop();
 
     for (auto& manager : hidManagersSnapshot())
         manager->detach();

@@ -2,6 +2,7 @@
 
 #include "platform/AudioNotifier.h"
 #include "platform/IOKitObjects.h"
+#include "platform/LevelPoller.h"
 #include "platform/Machine.h"
 
 #include <memory>
@@ -24,6 +25,7 @@ public:
     const std::shared_ptr<Machine>& getMachinePointer() const { return machine; }
 
     AudioNotifier& getAudioNotifier() { return audioNotifier; }
+    LevelPoller& getLevelPoller() { return levelPoller; }
 
     /** Objects a program never gives back belong to the session and end with it; the caller
         gets them on loan. */
@@ -53,6 +55,7 @@ private:
 
     const std::shared_ptr<Machine> machine;
     AudioNotifier audioNotifier;
+    LevelPoller levelPoller { *machine };
 
     mutable std::mutex lock;
     std::vector<Owned<OpaqueIOHIDManager>> hidManagers;

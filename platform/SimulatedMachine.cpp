@@ -42,6 +42,20 @@ StreamFormat physicalFormatOf (const SimulatedAudioDevice& device)
     return { device.nominalRate, kAudioFormatLinearPCM, kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked, 4, 1, 4, 2, 16 };
 }
 
+/** Seconds on a clock that every simulated device plays its signal against. */
+double signalSeconds()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+std::int8_t rawLevelOf (float peak, float decibels, bool muted)
+{
+    constexpr float fullScaleRaw = 123.0f;
+    const auto gain = muted ? 0.0f : std::pow (10.0f, decibels / 20.0f);
+    return (std::int8_t) std::lround (std::clamp (peak * gain, 0.0f, 1.0f) * fullScaleRaw);
+}
+
 bool accepts (const SimulatedAudioDevice& device, double rate)
 {
     return std::find (device.acceptedRates.begin(), device.acceptedRates.end(), rate) != device.acceptedRates.end();
@@ -305,6 +319,42 @@ Status SimulatedMachine::watchAudioObject (ObjectId object)
         return kAudioHardwareBadObjectError;
 
     return device->refusesListeners ? kAudioHardwareIllegalOperationError : kAudioHardwareNoError;
+}
+
+Status SimulatedMachine::getOutputLevels (ObjectId object, std::vector<std::int8_t>& levels)
+{
+    constexpr double meterWindowSeconds = 0.06;
+    const auto now = signalSeconds();
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto* device = find (object);
+
+    if (device == nullptr)
+        return kAudioHardwareBadObjectError;
+
+    std::uint32_t channels = 0;
+
+    for (const auto streamChannels : device->outputStreams)
+        channels += streamChannels;
+
+    levels.assign (std::min (channels, channelsWithVolume), 0);
+    const auto signal = asleep ? OutputSignal::silence : outputSignal;
+
+    for (std::uint32_t i = 0; i < levels.size(); ++i)
+        levels[i] = rawLevelOf (peakOfSignal (signal, i, now, meterWindowSeconds), device->outputVolumesDb[i], device->muted);
+
+    return kAudioHardwareNoError;
+}
+
+void SimulatedMachine::setOutputSignal (OutputSignal signal)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    outputSignal = signal;
+}
+
+OutputSignal SimulatedMachine::getOutputSignal()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return outputSignal;
 }
 
 SimulatedAudioDevice* SimulatedMachine::find (ObjectId object)

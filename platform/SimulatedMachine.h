@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Machine.h"
+#include "platform/SimulatedSignal.h"
 
 #include <condition_variable>
 #include <functional>
@@ -50,6 +51,7 @@ public:
     Status getAudioProperty (ObjectId object, const PropertyAddress& address, PropertyValue& value) override;
     Status setAudioProperty (ObjectId object, const PropertyAddress& address, const PropertyValue& value) override;
     Status watchAudioObject (ObjectId object) override;
+    Status getOutputLevels (ObjectId object, std::vector<std::int8_t>& levels) override;
     std::vector<UsbDevice> getUsbDevices() override;
     void allowPowerChange (std::intptr_t requestId) override;
     void pause (unsigned int seconds) override;
@@ -72,6 +74,10 @@ public:
     void setInputStreams (ObjectId object, std::vector<std::uint32_t> channelsPerStream);
     void setAcceptedRates (ObjectId object, std::vector<double> rates);
     void setRefusesListeners (ObjectId object, bool refuses);
+
+    /** What every device plays; silence until a signal is chosen. An asleep machine plays nothing. */
+    void setOutputSignal (OutputSignal signal);
+    OutputSignal getOutputSignal();
 
     std::optional<SimulatedAudioDevice> findAudioDevice (ObjectId object);
 
@@ -138,6 +144,7 @@ private:
     std::set<std::intptr_t> waitingRequests;
     std::intptr_t nextRequestId = 1;
     bool asleep = false, stopping = false;
+    OutputSignal outputSignal = OutputSignal::silence;
     int allowedPowerChanges = 0, timedOutPowerChanges = 0;
     std::thread powerThread;
 };

@@ -9,38 +9,12 @@ namespace
 class WorkingPanel : public EndToEndTest
 {
 protected:
-    /** A point of the artwork (base coordinates) on the screen. */
-    static juce::Point<int> onScreen (int x, int y) { return { fullSizeX + x, fullSizeY + menuStripHeight + y }; }
-
-    bool clickAt (juce::Point<int> at) const
-    {
-        return xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" });
-    }
-
     bool waitForStored (const juce::String& key, const juce::String& expected) const
     {
         return waitForSetting (
             key, [expected] (const auto& value)
             { return value == expected; },
             10000);
-    }
-
-    /** Mean colour distance between the screen and an image of the artwork at a base rectangle. */
-    double distance (const juce::Image& shot, const juce::Image& artwork, juce::Rectangle<int> area) const
-    {
-        double sum = 0.0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto a = shot.getPixelAt (x, y + menuStripHeight);
-                const auto b = artwork.getPixelAt (x, y);
-                sum += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-            }
-        }
-
-        return sum / (area.getWidth() * area.getHeight());
     }
 };
 

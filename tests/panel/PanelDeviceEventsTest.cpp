@@ -87,6 +87,23 @@ TEST_F (PanelDeviceEvents, RemovalHidesTheControlsClearsTheRateAndDropsTheMeters
     }
 }
 
+TEST_F (PanelDeviceEvents, ArrivalPointsEachMeterAtItsChannelsLevelAndTheBarsFollowIt)
+{
+    machine->setOutputSignal (platform::OutputSignal::tone);
+    storeSettings (faders ({ { "CH12Right", "-63.5" } }));
+    startPanel();
+
+    for (auto* meter : panel->levelMeters)
+        ASSERT_NE (meter->levelSource, nullptr);
+
+    EXPECT_NE (panel->levelMeters[0]->levelSource, panel->levelMeters[1]->levelSource);
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return panel->levelMeters[0]->level == 126; },
+                            10000))
+        << "a full-scale tone fills the bar";
+    EXPECT_EQ (panel->levelMeters[1]->level, 0) << "channel 2 sits at the floor";
+}
+
 TEST_F (PanelDeviceEvents, RemovalStoresTheStateTheControlsHeld)
 {
     startPanel();

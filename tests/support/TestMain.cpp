@@ -1,7 +1,12 @@
 #include "support/JuceTestEnvironment.h"
 
+#include <cstdlib>
+
 int main (int argc, char** argv)
 {
+    // The tests choose their machines; a simulator the user happens to run must not answer them.
+    ::setenv ("PELVANO_HW_SOCKET", "/nonexistent/pelvano-tests/hw.sock", 1);
+
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceTestEnvironment());
     return RUN_ALL_TESTS();

@@ -30,6 +30,7 @@ PanelProcess::Environment EndToEndTest::makeEnvironment() const
         { "HOME", root.getChildFile ("home").getFullPathName().toStdString() },
         { "XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toStdString() },
         { "XDG_RUNTIME_DIR", root.getChildFile ("runtime").getFullPathName().toStdString() },
+        { "PELVANO_HW_SOCKET", getHwSocketPath().toStdString() },
         { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
         { "ASAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {}).toStdString() },
         { "UBSAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("UBSAN_OPTIONS", {}).toStdString() },
@@ -41,6 +42,38 @@ PanelProcess& EndToEndTest::startPanel (const juce::StringArray& arguments)
 {
     processes.push_back (std::make_unique<PanelProcess> (arguments, makeEnvironment()));
     return *processes.back();
+}
+
+juce::String EndToEndTest::getHwSocketPath() const
+{
+    return root.getChildFile ("runtime").getChildFile ("hw.sock").getFullPathName();
+}
+
+PanelProcess& EndToEndTest::startProgram (const juce::String& binary, const juce::StringArray& arguments)
+{
+    processes.push_back (std::make_unique<PanelProcess> (binary, arguments, makeEnvironment()));
+    return *processes.back();
+}
+
+int EndToEndTest::runHw (const juce::StringArray& arguments, juce::String* output) const
+{
+    juce::StringArray command { "env", "PELVANO_HW_SOCKET=" + getHwSocketPath(), PELVANO_HW_PATH };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return -1;
+
+    const auto text = process.readAllProcessOutput();
+
+    if (! process.waitForProcessToFinish (20000))
+        return -1;
+
+    if (output != nullptr)
+        *output = text;
+
+    return (int) process.getExitCode();
 }
 
 XWindowId EndToEndTest::startPanelAndWaitForWindow (const juce::StringArray& arguments)
@@ -141,4 +174,26 @@ bool EndToEndTest::drag (juce::Point<int> from, juce::Point<int> to) const
     }
 
     return xdotool ({ "mouseup", "1" });
+}
+
+bool EndToEndTest::clickAt (juce::Point<int> at) const
+{
+    return xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" });
+}
+
+double EndToEndTest::distance (const juce::Image& shot, const juce::Image& artwork, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto a = shot.getPixelAt (x, y + menuStripHeight);
+            const auto b = artwork.getPixelAt (x, y);
+            sum += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+        }
+    }
+
+    return sum / (area.getWidth() * area.getHeight());
 }

@@ -23,6 +23,12 @@ protected:
     /** Starts the panel; the process is owned by the fixture and killed at the end if still running. */
     PanelProcess& startPanel (const juce::StringArray& arguments = {});
 
+    /** Starts another binary of ours in the panel's environment, owned like the panel. */
+    PanelProcess& startProgram (const juce::String& binary, const juce::StringArray& arguments);
+
+    /** Runs pelvano-hw in the panel's environment and waits for it; its exit code, or -1. */
+    int runHw (const juce::StringArray& arguments, juce::String* output = nullptr) const;
+
     /** Stores a full-size window at (fullSizeX, fullSizeY), starts the panel and waits for its
         window (kept in `panelWindow`) and for the interface to have arrived. */
     PanelProcess& startPanelAtFullSize();
@@ -31,6 +37,15 @@ protected:
     PanelProcess& restartPanel();
 
     static constexpr int fullSizeX = 120, fullSizeY = 90;
+
+    /** A point of the artwork (base coordinates) on the screen of a full-size panel. */
+    static juce::Point<int> onScreen (int x, int y) { return { fullSizeX + x, fullSizeY + menuStripHeight + y }; }
+
+    bool clickAt (juce::Point<int> at) const;
+
+    /** Mean colour distance between a shot of the full-size window and an image of the artwork,
+        over a rectangle of the artwork. */
+    static double distance (const juce::Image& shot, const juce::Image& artwork, juce::Rectangle<int> area);
     XWindowId panelWindow = 0;
 
     /** Starts the panel and waits for its window; fails the test if none appears. */
@@ -57,6 +72,7 @@ protected:
 
 private:
     PanelProcess::Environment makeEnvironment() const;
+    juce::String getHwSocketPath() const;
 
     juce::File root;
     std::vector<std::unique_ptr<PanelProcess>> processes;

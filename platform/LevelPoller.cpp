@@ -1,0 +1,104 @@
+#include "platform/LevelPoller.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace platform
+{
+LevelPoller::LevelPoller (Machine& machineToPoll) :
+    machine (machineToPoll)
+{
+}
+
+LevelPoller::~LevelPoller()
+{
+    stop();
+}
+
+LevelPoller::Bytes& LevelPoller::bytesOf (ObjectId object)
+{
+    // Meters keep pointers to these bytes, so they live as long as the program, past any poller.
+    static std::mutex storageLock;
+    static auto* storage = new std::map<ObjectId, std::unique_ptr<Bytes>>();
+
+    const std::lock_guard<std::mutex> guard (storageLock);
+    auto& bytes = (*storage)[object];
+
+    if (bytes == nullptr)
+        bytes = std::make_unique<Bytes>();
+
+    return *bytes;
+}
+
+void LevelPoller::store (Bytes& bytes, const std::vector<std::int8_t>& levels)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        __atomic_store_n (&bytes[i], i < levels.size() ? levels[i] : (std::int8_t) 0, __ATOMIC_RELAXED);
+}
+
+const std::int8_t* LevelPoller::sourceFor (ObjectId object, std::uint32_t channel)
+{
+    std::vector<std::int8_t> levels;
+
+    if (channel < 1 || channel > maxChannels || machine.getOutputLevels (object, levels) != 0 || channel > levels.size())
+        return nullptr;
+
+    auto& bytes = bytesOf (object);
+    store (bytes, levels);
+
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (stopping)
+        return nullptr;
+
+    polled.insert (object);
+
+    if (! thread.joinable())
+        thread = std::thread ([this]
+                              { run(); });
+
+    return &bytes[channel - 1];
+}
+
+void LevelPoller::stop()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        stopping = true;
+    }
+
+    wake.notify_all();
+
+    if (thread.joinable())
+        thread.join();
+
+    for (const auto object : polled)
+        store (bytesOf (object), {});
+}
+
+void LevelPoller::run()
+{
+    std::unique_lock<std::mutex> guard (lock);
+
+    while (! wake.wait_for (guard, std::chrono::milliseconds (periodMs), [this]
+                            { return stopping; }))
+    {
+        const auto objects = polled;
+        guard.unlock();
+
+        // A device that is gone reads as silent.
+        for (const auto object : objects)
+        {
+            std::vector<std::int8_t> levels;
+
+            if (machine.getOutputLevels (object, levels) != 0)
+                levels.clear();
+
+            store (bytesOf (object), levels);
+        }
+
+        guard.lock();
+    }
+}
+} // namespace platform

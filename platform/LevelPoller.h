@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/Machine.h"
+
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace platform
+{
+/** Keeps the output level bytes of the devices asked about up to date from a machine, on a
+    thread of its own that starts with the first question. */
+class LevelPoller final
+{
+public:
+    explicit LevelPoller (Machine& machineToPoll);
+    ~LevelPoller();
+
+    /** Null when the machine has no such device or channel. */
+    const std::int8_t* sourceFor (ObjectId object, std::uint32_t channel);
+
+    /** Ends the thread; the bytes it kept fall to 0. */
+    void stop();
+
+    static constexpr int periodMs = 30;
+    static constexpr std::size_t maxChannels = 8;
+
+private:
+    using Bytes = std::array<std::int8_t, maxChannels>;
+
+    static Bytes& bytesOf (ObjectId object);
+    static void store (Bytes& bytes, const std::vector<std::int8_t>& levels);
+    void run();
+
+    Machine& machine;
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::set<ObjectId> polled;
+    bool stopping = false;
+    std::thread thread;
+};
+} // namespace platform

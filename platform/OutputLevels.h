@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/CoreAudio.h"
+
+namespace platform
+{
+/** A byte that follows what one output channel (1 to 8) of the device plays, after its volume and
+    mute, as a level meter's raw value (see Machine::getOutputLevels). A thread of the platform
+    rewrites it every few tens of milliseconds with single-byte stores; readers need no lock. The
+    byte stays valid for the rest of the program and reads 0 once the device is gone. Null when the
+    device has no such channel. */
+const std::int8_t* getOutputLevelSource (AudioObjectID device, UInt32 channel);
+} // namespace platform

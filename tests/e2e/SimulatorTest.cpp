@@ -1,0 +1,214 @@
+#include "panel/PanelBackgrounds.h"
+#include "support/EndToEndTest.h"
+
+#include <csignal>
+
+namespace
+{
+constexpr int livenessTimeoutMs = 15000;
+
+// Places in the artwork of a full-size panel.
+const juce::Rectangle<int> ch2KnobAtTop { 97, 92, 20, 16 };   // the right fader of pair 1/2 at 0 dB
+const juce::Rectangle<int> ch5KnobAtTop { 327, 92, 20, 16 };  // the left fader of pair 5/6 at 0 dB
+const juce::Rectangle<int> rateReadOut { 140, 495, 230, 60 }; // the sample-rate read-out's strip
+const juce::Rectangle<int> ch1Meter { 41, 110, 16, 270 };
+
+/** The panel on a simulator of its own, changed by pelvano-hw as another program would. */
+class SimulatedInterface : public EndToEndTest
+{
+protected:
+    void startSimulator()
+    {
+        simulator = &startProgram (PELVANO_HW_PATH, { "serve" });
+        ASSERT_TRUE (WindowProbe::waitFor ([this]
+                                           { return runHw ({ "status" }) == 0; },
+                                           livenessTimeoutMs))
+            << "the simulator did not start";
+    }
+
+    void killSimulator()
+    {
+        simulator->sendSignal (SIGKILL);
+        ASSERT_TRUE (simulator->waitForExit (10000).has_value());
+    }
+
+    void hw (const juce::StringArray& arguments) const
+    {
+        ASSERT_EQ (runHw (arguments), 0) << arguments.joinIntoString (" ");
+    }
+
+    juce::var status() const
+    {
+        juce::String output;
+        return runHw ({ "status" }, &output) == 0 ? juce::JSON::parse (output) : juce::var();
+    }
+
+    double volumeOf (int channel) const { return (double) status()["volume_db"][channel - 1]; }
+
+    bool waitForStatus (const std::function<bool (const juce::var&)>& condition) const
+    {
+        return WindowProbe::waitFor ([&]
+                                     { return condition (status()); },
+                                     livenessTimeoutMs);
+    }
+
+    juce::Image shot() const { return windows.capture (windows.getBounds (panelWindow)); }
+
+    /** True when the area on screen looks like the artwork there, as when no control covers it. */
+    bool showsOnlyArtwork (juce::Rectangle<int> area, const juce::Image& artwork) const
+    {
+        return distance (shot(), artwork, area) < 12.0;
+    }
+
+    bool waitForScreen (juce::Rectangle<int> area, const juce::Image& artwork, bool expected) const
+    {
+        return WindowProbe::waitFor ([&]
+                                     { return showsOnlyArtwork (area, artwork) == expected; },
+                                     livenessTimeoutMs);
+    }
+
+    static double difference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        // The second shot below the menu strip is in the artwork's coordinates.
+        return distance (a, b.getClippedImage ({ 0, menuStripHeight, b.getWidth(), b.getHeight() - menuStripHeight }), area);
+    }
+
+    void startPanelOnSimulator()
+    {
+        startSimulator();
+        startPanelAtFullSize();
+        ASSERT_NE (panelWindow, 0u);
+        ASSERT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls did not show";
+    }
+
+    PanelProcess* simulator = nullptr;
+};
+
+TEST_F (SimulatedInterface, AVolumeSetByAnotherProgramMovesTheFaderAndIsStored)
+{
+    startPanelOnSimulator();
+    ASSERT_FALSE (showsOnlyArtwork (ch5KnobAtTop, getUnlitBackground()));
+
+    hw ({ "volume", "5", "-20" });
+
+    EXPECT_TRUE (waitForScreen (ch5KnobAtTop, getUnlitBackground(), true)) << "the CH5 knob left the top of its track";
+    windows.requestClose (panelWindow);
+    ASSERT_TRUE (WindowProbe::waitFor ([this]
+                                       { return windows.findWindows (windowTitle).isEmpty(); },
+                                       livenessTimeoutMs));
+    EXPECT_EQ (readSetting ("CH56Left").value_or ("").getDoubleValue(), -20.0);
+}
+
+TEST_F (SimulatedInterface, ARateSetByAnotherProgramChangesTheReadOut)
+{
+    startPanelOnSimulator();
+    const auto before = shot();
+
+    hw ({ "rate", "96000" });
+
+    EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                       { return difference (shot(), before, rateReadOut) > 1.0; },
+                                       livenessTimeoutMs));
+    EXPECT_EQ ((double) status()["rate"], 96000.0);
+}
+
+TEST_F (SimulatedInterface, UnpluggingHidesTheControlsAndPluggingBringsThemBack)
+{
+    startPanelOnSimulator();
+    hw ({ "volume", "1", "-30" });
+    juce::Thread::sleep (500); // the panel's fader follows a tenth of a second after the change
+
+    hw ({ "unplug" });
+    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+    EXPECT_FALSE ((bool) status()["present"]);
+
+    hw ({ "plug" });
+    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+    EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
+                                { return (double) s["volume_db"][0] == -30.0; }))
+        << "the panel wrote its state, which holds the change, back";
+}
+
+TEST_F (SimulatedInterface, KillingTheSimulatorHidesTheControlsAndANewOneGetsThePanelsState)
+{
+    startPanelOnSimulator();
+    hw ({ "volume", "1", "-30" });
+    juce::Thread::sleep (500); // the panel's fader follows a tenth of a second after the change
+
+    killSimulator();
+    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+
+    startSimulator();
+    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+    EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
+                                { return (double) s["volume_db"][0] == -30.0; }))
+        << "the fresh simulator got the panel's volumes";
+}
+
+TEST_F (SimulatedInterface, ARestartedPanelPushesItsStoredStateToAFreshSimulator)
+{
+    auto& first = startPanelAtFullSize(); // on the panel's own machine: no simulator runs yet
+    ASSERT_NE (panelWindow, 0u);
+    ASSERT_TRUE (drag (onScreen (77, 100), onScreen (77, 200)));
+    juce::Thread::sleep (300);
+    windows.requestClose (panelWindow);
+    ASSERT_EQ (first.waitForExit (10000), std::optional<int> (0));
+    const auto stored = readSetting ("CH12Left").value_or ("0").getDoubleValue();
+    ASSERT_LT (stored, 0.0);
+
+    startSimulator();
+    restartPanel();
+
+    EXPECT_TRUE (waitForStatus ([stored] (const juce::var& s)
+                                { return (double) s["volume_db"][0] == stored && (double) s["volume_db"][1] == stored; }));
+}
+
+TEST_F (SimulatedInterface, ALinkedMuteClickLeavesBothChannelsAtTheFloor)
+{
+    startPanelOnSimulator();
+
+    ASSERT_TRUE (clickAt (onScreen (176, 465))); // "mute3", LINK of 3/4 on
+
+    EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
+                                { return (double) s["volume_db"][2] == -63.5 && (double) s["volume_db"][3] == -63.5; }));
+    EXPECT_EQ (volumeOf (1), 0.0);
+}
+
+TEST_F (SimulatedInterface, AFaderDragMovesTheChannelAndItsLinkedPair)
+{
+    startPanelOnSimulator();
+
+    ASSERT_TRUE (drag (onScreen (77, 100), onScreen (77, 200)));
+
+    EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
+                                { return (double) s["volume_db"][0] < -1.0 && s["volume_db"][0] == s["volume_db"][1]; }));
+}
+
+TEST_F (SimulatedInterface, MetersFollowTheSignalSleepAndWake)
+{
+    startPanelOnSimulator();
+    hw ({ "signal", "tone" });
+    EXPECT_TRUE (waitForScreen (ch1Meter, getLitBackground(), true)) << "a full-scale tone lights the meter";
+
+    hw ({ "sleep" });
+    EXPECT_TRUE (waitForScreen (ch1Meter, getUnlitBackground(), true)) << "an asleep interface plays nothing";
+    EXPECT_TRUE ((bool) status()["asleep"]);
+
+    hw ({ "wake" });
+    EXPECT_TRUE (waitForScreen (ch1Meter, getLitBackground(), true)) << "the tone is back";
+
+    hw ({ "volume", "1", "-63.5" });
+    EXPECT_TRUE (waitForScreen (ch1Meter, getUnlitBackground(), true)) << "the meter follows the fader";
+}
+
+TEST_F (SimulatedInterface, WithMusicTheMetersMove)
+{
+    startPanelOnSimulator();
+    const auto first = shot();
+
+    EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                       { return difference (shot(), first, ch1Meter) > 1.0; },
+                                       livenessTimeoutMs));
+    saveScreenshot (shot(), "moving-meters");
+}
+} // namespace

@@ -1,0 +1,55 @@
+#include "ServedSimulator.h"
+
+#include <sys/stat.h>
+
+ServedSimulator::ServedSimulator() :
+    folder (juce::File::createTempFile ("pelvano-hw")),
+    server (std::make_unique<platform::SimulatorServer>())
+{
+    folder.createDirectory();
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+    socketPath = folder.getChildFile ("hw.sock").getFullPathName().toStdString();
+}
+
+ServedSimulator::~ServedSimulator()
+{
+    server = nullptr;
+    folder.deleteRecursively();
+}
+
+bool ServedSimulator::start()
+{
+    std::string error;
+    return server->start (socketPath, error);
+}
+
+bool ServedSimulator::restart()
+{
+    server = nullptr;
+    server = std::make_unique<platform::SimulatorServer>();
+    return start();
+}
+
+platform::ObjectId ServedSimulator::pelvanoObject()
+{
+    for (platform::ObjectId object = 1; object < 1000; ++object)
+        if (const auto device = getMachine().findAudioDevice (object); device.has_value() && device->name == "Pelvano")
+            return object;
+
+    return 0;
+}
+
+bool ServedSimulator::waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        juce::Thread::sleep (10);
+    }
+
+    return true;
+}
