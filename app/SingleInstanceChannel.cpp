@@ -147,26 +147,6 @@ bool readAll (int fd, char* data, size_t size, juce::uint32 deadline)
     return true;
 }
 
-std::optional<juce::String> readCommandLine (int fd)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) readDeadlineMs;
-    char header[headerBytes];
-
-    if (! readAll (fd, header, sizeof (header), deadline) || std::memcmp (header, frameMagic, sizeof (frameMagic)) != 0)
-        return std::nullopt;
-
-    const auto length = juce::ByteOrder::littleEndianInt (header + sizeof (frameMagic));
-
-    if (length > SingleInstanceChannel::maxMessageBytes)
-        return std::nullopt;
-
-    std::string text (length, '\0');
-
-    if (! readAll (fd, text.data(), length, deadline) || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) length) || text.find ('\0') != std::string::npos)
-        return std::nullopt;
-
-    return juce::String::fromUTF8 (text.data(), (int) length);
-}
 } // namespace
 
 //==============================================================================
@@ -222,7 +202,7 @@ private:
             ScopedFd connection (::accept4 (socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
 
             if (connection.isValid() && peerIsSameUser (connection.get()))
-                deliver (readCommandLine (connection.get()));
+                deliver (readFrame (connection.get()));
         }
     }
 
@@ -261,6 +241,26 @@ SingleInstanceChannel::~SingleInstanceChannel()
     stopListening();
 }
 
+std::optional<juce::String> SingleInstanceChannel::readFrame (int fd)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) readDeadlineMs;
+    char header[headerBytes];
+
+    if (! readAll (fd, header, sizeof (header), deadline) || std::memcmp (header, frameMagic, sizeof (frameMagic)) != 0)
+        return std::nullopt;
+
+    const auto length = juce::ByteOrder::littleEndianInt (header + sizeof (frameMagic));
+
+    if (length > maxMessageBytes)
+        return std::nullopt;
+
+    std::string text (length, '\0');
+
+    if (! readAll (fd, text.data(), length, deadline) || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) length) || text.find ('\0') != std::string::npos)
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (text.data(), (int) length);
+}
 juce::File SingleInstanceChannel::getSocketFile()
 {
     const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});

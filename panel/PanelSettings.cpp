@@ -26,3 +26,24 @@ juce::PropertiesFile::Options createSettingsOptions()
     options.processLock = nullptr;
     return options;
 }
+
+double parseStoredFaderValue (const juce::String& text)
+{
+    const auto value = text.getDoubleValue();
+
+    // "-0" is in range but would read "-0.0 dB"; the fader's top is plain 0.
+    if (value == 0.0)
+        return 0.0;
+
+    return value >= -63.5 && value <= 0.0 ? value : 0.0;
+}
+
+bool parseStoredMute (const juce::String& text)
+{
+    return text == "true";
+}
+
+bool parseStoredLink (const juce::String& text)
+{
+    return text != "false";
+}

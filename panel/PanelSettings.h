@@ -9,3 +9,15 @@ juce::PropertiesFile::Options createSettingsOptions();
 
 /** $XDG_CONFIG_HOME when it is set to an absolute path, else JUCE's application-data folder. */
 juce::File getUserConfigFolder();
+
+/*  How the stored control values read back. Anything the panel did not write itself, such as a
+    damaged or hand-edited file, falls back to the control's default. */
+
+/** A stored fader position in dB, or 0 dB when it is not a number inside the faders' range. */
+double parseStoredFaderValue (const juce::String& text);
+
+/** A stored mute is on only when it is exactly "true". */
+bool parseStoredMute (const juce::String& text);
+
+/** A stored link is off only when it is exactly "false". */
+bool parseStoredLink (const juce::String& text);
