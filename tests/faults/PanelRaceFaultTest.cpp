@@ -50,7 +50,9 @@ private:
         {
             machine.setOutputVolumeDb (device, (std::uint32_t) random.nextInt ({ 1, 9 }), -0.5f * (float) random.nextInt (128));
             ++changes;
-            std::this_thread::yield();
+
+            // About a thousand changes a second: far beyond any program, still a rate to keep up with.
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     }
 
