@@ -115,6 +115,7 @@ const SettingsCase settingsCases[] = {
       true, true },
     { "unreadable file", blockWithFolder, false, false },
     { "folder taken by a file", blockFolderWithFile, false, false },
+    // Root writes through a read-only folder; anybody else keeps the old file.
     { "read-only folder", makeFolderReadOnly, true, ::geteuid() == 0 },
 };
 
