@@ -11,6 +11,27 @@ juce::File getUserConfigFolder()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 }
 
+namespace
+{
+bool hasInstructionAfterDeclaration (const juce::String& text)
+{
+    auto rest = text.trimStart();
+
+    if (rest.startsWith ("<?"))
+        rest = rest.fromFirstOccurrenceOf ("?>", false, false);
+
+    return rest.contains ("<?");
+}
+} // namespace
+
+void setAsideDamagedSettingsFile (const juce::PropertiesFile::Options& options)
+{
+    const auto file = options.getDefaultFile();
+
+    if (file.existsAsFile() && hasInstructionAfterDeclaration (file.loadFileAsString()))
+        file.moveFileTo (file.getSiblingFile (file.getFileName() + ".damaged"));
+}
+
 juce::PropertiesFile::Options createSettingsOptions()
 {
     juce::PropertiesFile::Options options;

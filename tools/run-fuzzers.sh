@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets (clang, ASan + UBSan, JUCE included) in build/fuzz and runs each one.
 #   tools/run-fuzzers.sh [seconds per target]     default 30
 # Each target starts from its corpus in tests/fuzz/corpus and adds what it finds to
-# build/fuzz/corpus; a crash leaves its input in build/fuzz/findings and fails the script.
+# build/fuzz/corpus; a crash, or an input that takes over 10 s, leaves its input in
+# build/fuzz/findings and fails the script.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -30,7 +31,7 @@ for i in "${!targets[@]}"; do
     corpus="$folder/corpus/${corpora[$i]}"
     mkdir -p "$corpus"
     echo "== $target for ${seconds} s"
-    "$folder/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$folder/findings/$target-" \
+    "$folder/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$folder/findings/$target-" \
         "$corpus" "$PELVANO_ROOT/tests/fuzz/corpus/${corpora[$i]}" || failed=1
 done
 

@@ -113,6 +113,10 @@ const SettingsCase settingsCases[] = {
     { "repeated keys", [] (const ScopedSettingsFolder& f)
       { f.writeSettingsFile (repeatedKeyText()); },
       true, true },
+    // Found by the settings fuzzer: JUCE's XML reader never returned from this file.
+    { "processing instruction inside an element", [] (const ScopedSettingsFolder& f)
+      { f.writeSettingsFile ("<?s?>\n\n<PROPERTIES><?x-8\"?>\n\n\\{"); },
+      false, true },
     { "unreadable file", blockWithFolder, false, false },
     { "folder taken by a file", blockFolderWithFile, false, false },
     // Root writes through a read-only folder; anybody else keeps the old file.

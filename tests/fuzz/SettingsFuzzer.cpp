@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto file = options.getDefaultFile();
     file.getParentDirectory().createDirectory();
     file.replaceWithData (data, size);
+    setAsideDamagedSettingsFile (options);
 
     // Never saved: the input must come back as it is for the next run.
     auto readOptions = options;
