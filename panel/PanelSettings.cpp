@@ -22,13 +22,20 @@ bool hasInstructionAfterDeclaration (const juce::String& text)
 
     return rest.contains ("<?");
 }
+
+bool isSafeToRead (const juce::MemoryBlock& bytes)
+{
+    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()) && ! hasInstructionAfterDeclaration (bytes.toString());
+}
 } // namespace
 
 void setAsideDamagedSettingsFile (const juce::PropertiesFile::Options& options)
 {
     const auto file = options.getDefaultFile();
 
-    if (file.existsAsFile() && hasInstructionAfterDeclaration (file.loadFileAsString()))
+    juce::MemoryBlock bytes;
+
+    if (file.existsAsFile() && file.loadFileAsData (bytes) && ! isSafeToRead (bytes))
         file.moveFileTo (file.getSiblingFile (file.getFileName() + ".damaged"));
 }
 

@@ -9,8 +9,8 @@ juce::PropertiesFile::Options createSettingsOptions();
 
 /** Moves a settings file that JUCE's XML reader cannot safely read out of the way, to
     Pelvano.settings.damaged beside it, so that the panel starts with its defaults instead.
-    The reader loops forever on a processing instruction inside an element followed by text; the
-    panel never writes one after the XML declaration. */
+    The reader steps past the end of text that is not valid UTF-8 and loops forever on a
+    processing instruction inside an element followed by text; the panel writes neither. */
 void setAsideDamagedSettingsFile (const juce::PropertiesFile::Options& options);
 
 /** $XDG_CONFIG_HOME when it is set to an absolute path, else JUCE's application-data folder. */

@@ -113,7 +113,11 @@ const SettingsCase settingsCases[] = {
     { "repeated keys", [] (const ScopedSettingsFolder& f)
       { f.writeSettingsFile (repeatedKeyText()); },
       true, true },
-    // Found by the settings fuzzer: JUCE's XML reader never returned from this file.
+    // Found by the settings fuzzer: JUCE's XML reader read past the end of the first file and
+    // never returned from the second.
+    { "a byte that is not UTF-8 at the end", [] (const ScopedSettingsFolder& f)
+      { writeBytes (f, "<PROPERTIES>\xff", 13); },
+      false, true },
     { "processing instruction inside an element", [] (const ScopedSettingsFolder& f)
       { f.writeSettingsFile ("<?s?>\n\n<PROPERTIES><?x-8\"?>\n\n\\{"); },
       false, true },
