@@ -244,7 +244,7 @@ void MainComponent::detachMeters()
 {
     for (auto* meter : levelMeters)
     {
-        meter->levelSource = nullptr;
+        meter->setLevelSource (nullptr);
         meter->level = 0;
     }
 }

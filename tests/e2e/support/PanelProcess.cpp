@@ -2,14 +2,20 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
 
-PanelProcess::PanelProcess (const juce::StringArray& arguments, const Environment& environment)
+PanelProcess::PanelProcess (const juce::StringArray& arguments, const Environment& environment) :
+    PanelProcess (getBinaryPath(), arguments, environment)
 {
-    std::vector<std::string> argumentStrings { getBinaryPath().toStdString() };
+}
+
+PanelProcess::PanelProcess (const juce::String& binary, const juce::StringArray& arguments, const Environment& environment)
+{
+    std::vector<std::string> argumentStrings { binary.toStdString() };
 
     for (const auto& argument : arguments)
         argumentStrings.push_back (argument.toStdString());
@@ -55,10 +61,12 @@ bool PanelProcess::isRunning()
         return false;
 
     int status = 0;
+    rusage usage {};
 
-    if (::waitpid (pid, &status, WNOHANG) == pid)
+    if (::wait4 (pid, &status, WNOHANG, &usage) == pid)
     {
         exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        peakResidentKiB = usage.ru_maxrss;
         return false;
     }
 
