@@ -18,26 +18,6 @@ constexpr int readDeadlineMs = 500;
 
 using platform::ScopedFd;
 
-std::optional<juce::String> readCommandLine (int fd)
-{
-    const auto deadline = platform::deadlineAfter (readDeadlineMs);
-    char header[headerBytes];
-
-    if (! platform::readExactly (fd, header, sizeof (header), deadline) || std::memcmp (header, frameMagic, sizeof (frameMagic)) != 0)
-        return std::nullopt;
-
-    const auto length = juce::ByteOrder::littleEndianInt (header + sizeof (frameMagic));
-
-    if (length > SingleInstanceChannel::maxMessageBytes)
-        return std::nullopt;
-
-    std::string text (length, '\0');
-
-    if (! platform::readExactly (fd, text.data(), length, deadline) || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) length) || text.find ('\0') != std::string::npos)
-        return std::nullopt;
-
-    return juce::String::fromUTF8 (text.data(), (int) length);
-}
 } // namespace
 
 //==============================================================================
@@ -93,7 +73,7 @@ private:
             const auto connection = platform::acceptPeerOfSameUser (socket.get());
 
             if (connection.isValid())
-                deliver (readCommandLine (connection.get()));
+                deliver (readFrame (connection.get()));
         }
     }
 
@@ -130,6 +110,27 @@ SingleInstanceChannel::SingleInstanceChannel() = default;
 SingleInstanceChannel::~SingleInstanceChannel()
 {
     stopListening();
+}
+
+std::optional<juce::String> SingleInstanceChannel::readFrame (int fd)
+{
+    const auto deadline = platform::deadlineAfter (readDeadlineMs);
+    char header[headerBytes];
+
+    if (! platform::readExactly (fd, header, sizeof (header), deadline) || std::memcmp (header, frameMagic, sizeof (frameMagic)) != 0)
+        return std::nullopt;
+
+    const auto length = juce::ByteOrder::littleEndianInt (header + sizeof (frameMagic));
+
+    if (length > maxMessageBytes)
+        return std::nullopt;
+
+    std::string text (length, '\0');
+
+    if (! platform::readExactly (fd, text.data(), length, deadline) || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) length) || text.find ('\0') != std::string::npos)
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (text.data(), (int) length);
 }
 
 juce::File SingleInstanceChannel::getSocketFile()

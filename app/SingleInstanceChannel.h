@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <optional>
 
 /** Lets a second start of the panel by the same user hand its command line to the running one.
 
@@ -26,6 +27,10 @@ public:
 
     /** The socket's path: $XDG_RUNTIME_DIR/pelvano/instance.sock, else a private folder in /tmp. */
     static juce::File getSocketFile();
+
+    /** Reads one hand-over from a connected socket: the command line, or nothing when the frame
+        is malformed or oversized or has not arrived by the read deadline. */
+    static std::optional<juce::String> readFrame (int fd);
 
     /** Largest command line that is accepted. */
     static constexpr size_t maxMessageBytes = 64 * 1024;

@@ -13,3 +13,12 @@ function (pelvano_own_target target)
         target_compile_options (${target} PRIVATE -Werror)
     endif()
 endfunction()
+
+if (PELVANO_FUZZ)
+    if (NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message (FATAL_ERROR "PELVANO_FUZZ needs libFuzzer: configure with CMAKE_CXX_COMPILER=clang++")
+    endif()
+
+    # Coverage for the fuzzers reaches into JUCE and our libraries; only the targets link the driver.
+    add_compile_options (-fsanitize=fuzzer-no-link)
+endif()

@@ -14,7 +14,9 @@ int livePanels = 0;
 MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juce::String& title) :
     menuBar (std::make_unique<juce::MenuBarComponent> (this))
 {
-    appProperties.setStorageParameters (createSettingsOptions());
+    const auto settingsOptions = createSettingsOptions();
+    setAsideDamagedSettingsFile (settingsOptions);
+    appProperties.setStorageParameters (settingsOptions);
 
     if (applicationCommandManager == nullptr)
         applicationCommandManager = std::make_unique<juce::ApplicationCommandManager>();

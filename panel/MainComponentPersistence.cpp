@@ -2,16 +2,10 @@
 
 #include "device/AudioBinding.h"
 #include "device/SampleRate.h"
+#include "panel/PanelSettings.h"
 
 namespace
 {
-/** A stored fader position, or 0 dB when it is not a number inside the faders' range. */
-double parseFaderValue (const juce::String& text)
-{
-    const auto value = text.getDoubleValue();
-    return value >= -63.5 && value <= 0.0 ? value : 0.0;
-}
-
 juce::String faderKey (const SliderStereoGroup& group, const juce::Slider& fader)
 {
     return group.getName() + fader.getName();
@@ -84,8 +78,8 @@ void MainComponent::restoreVolumeSlidersUI()
     for (int i = 0; i < sliderGroups.size(); ++i)
     {
         auto& group = *sliderGroups[i];
-        const auto left = parseFaderValue (settings->getValue (faderKey (group, group.leftSlider), "0.0"));
-        const auto right = parseFaderValue (settings->getValue (faderKey (group, group.rightSlider), "0.0"));
+        const auto left = parseStoredFaderValue (settings->getValue (faderKey (group, group.leftSlider), "0.0"));
+        const auto right = parseStoredFaderValue (settings->getValue (faderKey (group, group.rightSlider), "0.0"));
 
         group.setLevels (left, right);
         dbLabels[2 * i]->setText (formatDecibels (left), juce::dontSendNotification);
@@ -93,10 +87,10 @@ void MainComponent::restoreVolumeSlidersUI()
     }
 
     for (auto* mute : muteButtons)
-        mute->setToggleState (settings->getValue (mute->getName(), "false") == "true", juce::dontSendNotification);
+        mute->setToggleState (parseStoredMute (settings->getValue (mute->getName(), "false")), juce::dontSendNotification);
 
     for (auto* link : linkButtons)
-        link->setToggleState (settings->getValue (link->getName(), "true") != "false", juce::dontSendNotification);
+        link->setToggleState (parseStoredLink (settings->getValue (link->getName(), "true")), juce::dontSendNotification);
 }
 
 void MainComponent::setFactoryDefaults()

@@ -11,6 +11,34 @@ juce::File getUserConfigFolder()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 }
 
+namespace
+{
+bool hasInstructionAfterDeclaration (const juce::String& text)
+{
+    auto rest = text.trimStart();
+
+    if (rest.startsWith ("<?"))
+        rest = rest.fromFirstOccurrenceOf ("?>", false, false);
+
+    return rest.contains ("<?");
+}
+
+bool isSafeToRead (const juce::MemoryBlock& bytes)
+{
+    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()) && ! hasInstructionAfterDeclaration (bytes.toString());
+}
+} // namespace
+
+void setAsideDamagedSettingsFile (const juce::PropertiesFile::Options& options)
+{
+    const auto file = options.getDefaultFile();
+
+    juce::MemoryBlock bytes;
+
+    if (file.existsAsFile() && file.loadFileAsData (bytes) && ! isSafeToRead (bytes))
+        file.moveFileTo (file.getSiblingFile (file.getFileName() + ".damaged"));
+}
+
 juce::PropertiesFile::Options createSettingsOptions()
 {
     juce::PropertiesFile::Options options;
@@ -25,4 +53,25 @@ juce::PropertiesFile::Options createSettingsOptions()
     options.millisecondsBeforeSaving = 3000;
     options.processLock = nullptr;
     return options;
+}
+
+double parseStoredFaderValue (const juce::String& text)
+{
+    const auto value = text.getDoubleValue();
+
+    // "-0" is in range but would read "-0.0 dB"; the fader's top is plain 0.
+    if (value == 0.0)
+        return 0.0;
+
+    return value >= -63.5 && value <= 0.0 ? value : 0.0;
+}
+
+bool parseStoredMute (const juce::String& text)
+{
+    return text == "true";
+}
+
+bool parseStoredLink (const juce::String& text)
+{
+    return text != "false";
 }

@@ -7,5 +7,23 @@
 */
 juce::PropertiesFile::Options createSettingsOptions();
 
+/** Moves a settings file that JUCE's XML reader cannot safely read out of the way, to
+    Pelvano.settings.damaged beside it, so that the panel starts with its defaults instead.
+    The reader steps past the end of text that is not valid UTF-8 and loops forever on a
+    processing instruction inside an element followed by text; the panel writes neither. */
+void setAsideDamagedSettingsFile (const juce::PropertiesFile::Options& options);
+
 /** $XDG_CONFIG_HOME when it is set to an absolute path, else JUCE's application-data folder. */
 juce::File getUserConfigFolder();
+
+/*  How the stored control values read back. Anything the panel did not write itself, such as a
+    damaged or hand-edited file, falls back to the control's default. */
+
+/** A stored fader position in dB, or 0 dB when it is not a number inside the faders' range. */
+double parseStoredFaderValue (const juce::String& text);
+
+/** A stored mute is on only when it is exactly "true". */
+bool parseStoredMute (const juce::String& text);
+
+/** A stored link is off only when it is exactly "false". */
+bool parseStoredLink (const juce::String& text);

@@ -3,18 +3,25 @@
 #   tools/run-tests.sh                            the whole suite, debug build
 #   tools/run-tests.sh --sanitize address,undefined   the whole suite under ASan and UBSan
 #   tools/run-tests.sh --sanitize thread          the threaded tests under TSan
+#   tools/run-tests.sh --slow                     only the slow fault cases (label faults-slow),
+#                                                 which the other runs leave out; combines with --sanitize
 # Further arguments go to ctest (for example -R SliderStereoGroup).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 sanitize=""
-if [ "${1:-}" = "--sanitize" ]; then
-    sanitize="$2"
-    shift 2
-fi
+slow=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --sanitize) sanitize="$2"; shift 2 ;;
+        --slow) slow=1; shift ;;
+        *) break ;;
+    esac
+done
 
 folder="$PELVANO_ROOT/build/debug"
-ctest_args=()
+ctest_args=(-LE faults-slow)
+[ -n "$slow" ] && ctest_args=(-L faults-slow)
 case "$sanitize" in
     "") ;;
     thread)

@@ -1,0 +1,156 @@
+#include "panel/PanelTest.h"
+
+#include "device/AudioBinding.h"
+#include "platform/DefaultMachine.h"
+
+#include <atomic>
+#include <iostream>
+#include <thread>
+
+namespace
+{
+constexpr int livenessTimeoutMs = 30000;
+
+void recordFigure (const std::string& name, const juce::String& value)
+{
+    std::cout << "[ figure   ] " << name << ": " << value << std::endl;
+    ::testing::Test::RecordProperty (name, value.toStdString());
+}
+
+/** Another program on a thread of its own, changing the interface's volumes until it is stopped. */
+class ChangeStorm final
+{
+public:
+    ChangeStorm (platform::SimulatedMachine& machineToUse, platform::ObjectId deviceToChange) :
+        machine (machineToUse),
+        device (deviceToChange),
+        thread ([this]
+                { run(); })
+    {
+    }
+
+    ~ChangeStorm() { stop(); }
+
+    void stop()
+    {
+        running = false;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int getChanges() const { return changes; }
+
+private:
+    void run()
+    {
+        juce::Random random (3);
+
+        while (running)
+        {
+            machine.setOutputVolumeDb (device, (std::uint32_t) random.nextInt ({ 1, 9 }), -0.5f * (float) random.nextInt (128));
+            ++changes;
+
+            // About a thousand changes a second: far beyond any program, still a rate to keep up with.
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    platform::SimulatedMachine& machine;
+    const platform::ObjectId device;
+    std::atomic<bool> running { true };
+    std::atomic<int> changes { 0 };
+    std::thread thread;
+};
+
+class PanelRaceFaults : public PanelTest
+{
+};
+
+TEST_F (PanelRaceFaults, ThePanelDestroyedWhileTheListenersThreadDeliversEventsIsNeverTouchedAfterwards)
+{
+    constexpr int rounds = 20;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        startPanel();
+        ChangeStorm storm (*machine, pelvanoAudio);
+
+        // Arrivals and removals come from the listener's thread as well as property changes.
+        std::thread plugger ([this, round]
+                             {
+            for (int i = 0; i < 3 + round % 4; ++i)
+            {
+                machine->detachUsbDevice (pelvanoHid);
+                pelvanoHid = machine->attachUsbDevice (platform::pelvanoUsbDevice());
+            } });
+
+        pumpMessages (round % 5 * 10);
+        panel = nullptr;
+
+        // The threads may still be waiting for the message thread, so it keeps running until they end.
+        std::atomic<bool> joined { false };
+        std::thread joiner ([&]
+                            {
+            plugger.join();
+            storm.stop();
+            joined = true; });
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return joined.load(); },
+                                livenessTimeoutMs));
+        joiner.join();
+        pumpMessages (20);
+    }
+
+    startPanel();
+    EXPECT_TRUE (panel->mute1->isVisible());
+}
+
+TEST_F (PanelRaceFaults, AnotherProgramsChangeStormWhileTheUserDragsFadersNeitherBlocksNorLeavesTheControlsAstray)
+{
+    startPanel();
+    ChangeStorm storm (*machine, pelvanoAudio);
+    double longestStepMs = 0.0;
+    int steps = 0;
+
+    for (int drag = 0; drag < 8; ++drag)
+    {
+        auto& fader = drag % 2 == 0 ? panel->sliderGroups[drag / 2]->leftSlider : panel->sliderGroups[drag / 2]->rightSlider;
+
+        for (double decibels = 0.0; decibels >= -40.0; decibels -= 0.5, ++steps)
+        {
+            const auto before = juce::Time::getMillisecondCounterHiRes();
+            fader.setValue (decibels, juce::sendNotificationSync);
+            pumpMessages (1);
+            longestStepMs = juce::jmax (longestStepMs, juce::Time::getMillisecondCounterHiRes() - before);
+        }
+    }
+
+    storm.stop();
+    recordFigure ("stormChanges", juce::String (storm.getChanges()));
+    recordFigure ("dragSteps", juce::String (steps));
+    recordFigure ("longestDragStepMs", juce::String (longestStepMs, 1));
+    EXPECT_LT (longestStepMs, 2000.0) << "a drag step stalled";
+
+    settle();
+
+    // Once the storm is over, one quiet change per channel brings every fader in line with the interface.
+    for (int channel = 1; channel <= 8; ++channel)
+        changeVolumeAsAnotherProgram (channel, -1.0f * (float) channel);
+
+    settle();
+
+    for (int channel = 1; channel <= 8; ++channel)
+    {
+        const auto* group = panel->sliderGroups[(channel - 1) / 2];
+        const auto& fader = channel % 2 == 1 ? group->leftSlider : group->rightSlider;
+
+        if (! panel->muteButtons[channel - 1]->getToggleState())
+        {
+            EXPECT_EQ ((float) fader.getValue(), deviceVolume (channel)) << "channel " << channel;
+        }
+
+        EXPECT_EQ (panel->dbLabels[channel - 1]->getText(), juce::String (fader.getValue(), 1) + " dB") << "channel " << channel;
+    }
+}
+} // namespace

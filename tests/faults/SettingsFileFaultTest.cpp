@@ -1,0 +1,203 @@
+#include "panel/PanelTest.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+/** How a damaged or blocked settings file is laid out before the panel starts. */
+using Damage = std::function<void (const ScopedSettingsFolder&)>;
+
+/** A read-out as the panel shows it. */
+juce::String decibelsText (double decibels)
+{
+    return juce::String (decibels, 1) + " dB";
+}
+
+juce::String validText()
+{
+    juce::StringPairArray values;
+    values.set ("CH12Left", "-12.5");
+    values.set ("mute1", "true");
+    values.set ("link12", "false");
+    return makeSettingsText (values);
+}
+
+void writeBytes (const ScopedSettingsFolder& folder, const void* data, size_t size)
+{
+    folder.writeSettingsFile (juce::MemoryBlock (data, size));
+}
+
+juce::MemoryBlock randomBytes (size_t size)
+{
+    juce::Random random (9);
+    juce::MemoryBlock bytes (size);
+
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = (char) random.nextInt (256);
+
+    return bytes;
+}
+
+/** A valid file whose one unknown key carries a value of about 50 MB. */
+juce::String hugeText()
+{
+    juce::String text (validText().upToLastOccurrenceOf ("</PROPERTIES>", false, false));
+    text << "<VALUE name=\"padding\" val=\"" << juce::String::repeatedString ("0123456789", 5 * 1024 * 1024) << "\"/>\n</PROPERTIES>\n";
+    return text;
+}
+
+juce::String repeatedKeyText()
+{
+    return "<PROPERTIES><VALUE name=\"CH12Left\" val=\"-12.5\"/><VALUE name=\"CH12Left\" val=\"-12.5\"/>"
+           "<VALUE name=\"mute1\" val=\"true\"/><VALUE name=\"mute1\" val=\"true\"/><VALUE name=\"link12\" val=\"false\"/></PROPERTIES>";
+}
+
+juce::String oddNumbersText()
+{
+    juce::StringPairArray values;
+    const char* const odd[] = { "nan", "inf", "1e308", "-0", "-inf", "-1e308", "NaN", "0x10" };
+    const char* const keys[] = { "CH12Left", "CH12Right", "CH34Left", "CH34Right", "CH56Left", "CH56Right", "CH78Left", "CH78Right" };
+
+    for (size_t i = 0; i < std::size (keys); ++i)
+        values.set (keys[i], odd[i]);
+
+    values.set ("mute1", "nan");
+    values.set ("link12", "-0");
+    return makeSettingsText (values);
+}
+
+/** The file's place is taken by a folder that cannot be removed, so it can be neither read nor
+    replaced, whoever runs the test (root reads a file of mode 000). */
+void blockWithFolder (const ScopedSettingsFolder& folder)
+{
+    folder.getSettingsFile().getChildFile ("occupied").create();
+}
+
+/** The settings folder's place is taken by a plain file. */
+void blockFolderWithFile (const ScopedSettingsFolder& folder)
+{
+    folder.getSettingsFile().getParentDirectory().replaceWithText ("not a folder");
+}
+
+void makeFolderReadOnly (const ScopedSettingsFolder& folder)
+{
+    folder.writeSettingsFile (validText());
+    ::chmod (folder.getSettingsFile().getParentDirectory().getFullPathName().toRawUTF8(), 0555);
+}
+
+struct SettingsCase
+{
+    const char* name;
+    Damage damage;
+    bool keepsValidKeys; // the valid keys of validText() are restored
+    bool saveWorks;      // a later save lands in the file
+};
+
+const SettingsCase settingsCases[] = {
+    { "missing folder", [] (const ScopedSettingsFolder&) {}, false, true },
+    { "empty file", [] (const ScopedSettingsFolder& f)
+      { writeBytes (f, "", 0); },
+      false, true },
+    { "truncated XML", [] (const ScopedSettingsFolder& f)
+      { f.writeSettingsFile (validText().substring (0, validText().length() / 2)); },
+      false, true },
+    { "binary garbage", [] (const ScopedSettingsFolder& f)
+      { f.writeSettingsFile (randomBytes (4096)); },
+      false, true },
+    { "50 MB file", [] (const ScopedSettingsFolder& f)
+      { f.writeSettingsFile (hugeText()); },
+      true, true },
+    { "NaN, inf, 1e308 and -0 values", [] (const ScopedSettingsFolder& f)
+      { f.writeSettingsFile (oddNumbersText()); },
+      false, true },
+    { "repeated keys", [] (const ScopedSettingsFolder& f)
+      { f.writeSettingsFile (repeatedKeyText()); },
+      true, true },
+    // Found by the settings fuzzer: JUCE's XML reader read past the end of the first file and
+    // never returned from the second.
+    { "a byte that is not UTF-8 at the end", [] (const ScopedSettingsFolder& f)
+      { writeBytes (f, "<PROPERTIES>\xff", 13); },
+      false, true },
+    { "processing instruction inside an element", [] (const ScopedSettingsFolder& f)
+      { f.writeSettingsFile ("<?s?>\n\n<PROPERTIES><?x-8\"?>\n\n\\{"); },
+      false, true },
+    { "unreadable file", blockWithFolder, false, false },
+    { "folder taken by a file", blockFolderWithFile, false, false },
+    // Root writes through a read-only folder; anybody else keeps the old file.
+    { "read-only folder", makeFolderReadOnly, true, ::geteuid() == 0 },
+};
+
+void PrintTo (const SettingsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DamagedSettingsFile : public PanelTest,
+                            public ::testing::WithParamInterface<SettingsCase>
+{
+protected:
+    ~DamagedSettingsFile() override
+    {
+        // The folder must be writable again for the fixture to remove it.
+        ::chmod (folder.getSettingsFile().getParentDirectory().getFullPathName().toRawUTF8(), 0755);
+    }
+
+    void expectRestored (bool validKeys)
+    {
+        EXPECT_EQ (panel->ch12->leftSlider.getValue(), validKeys ? -12.5 : 0.0);
+        EXPECT_EQ (panel->mute1->getToggleState(), validKeys);
+        EXPECT_EQ (findButton ("link12").getToggleState(), ! validKeys);
+
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto fader = i % 2 == 0 ? &panel->sliderGroups[i / 2]->leftSlider : &panel->sliderGroups[i / 2]->rightSlider;
+            EXPECT_TRUE (fader->getValue() >= -63.5 && fader->getValue() <= 0.0) << "channel " << i + 1;
+            EXPECT_EQ (panel->dbLabels[i]->getText(), decibelsText (fader->getValue())) << "channel " << i + 1;
+
+            // A channel muted at arrival is never written.
+            if (! panel->muteButtons[i]->getToggleState())
+            {
+                EXPECT_EQ (deviceVolume (i + 1), (float) fader->getValue()) << "channel " << i + 1;
+            }
+        }
+    }
+
+    std::unique_ptr<juce::XmlElement> readFile() const
+    {
+        return juce::parseXMLIfTagMatches (folder.getSettingsFile(), "PROPERTIES");
+    }
+};
+
+TEST_P (DamagedSettingsFile, StartsWithTheDefaultsOrTheValidKeysAndALaterSaveWorksWhereItCan)
+{
+    GetParam().damage (folder);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    startPanel();
+    RecordProperty ("startMs", juce::String (juce::Time::getMillisecondCounterHiRes() - started, 1).toStdString());
+
+    ASSERT_TRUE (panel->mute1->isVisible());
+    expectRestored (GetParam().keepsValidKeys);
+
+    moveFader (panel->ch34->leftSlider, -20.0);
+    panel->saveVolumeSlidersUI();
+    const auto saved = panel->appProperties.getUserSettings()->saveIfNeeded();
+    EXPECT_EQ (saved, GetParam().saveWorks);
+
+    if (GetParam().saveWorks)
+    {
+        const auto file = readFile();
+        ASSERT_NE (file, nullptr);
+        EXPECT_EQ (file->getChildByAttribute ("name", "CH34Left")->getDoubleAttribute ("val"), -20.0);
+    }
+
+    // The panel goes on with what it holds, whether or not the file took it.
+    EXPECT_EQ (panel->ch34->leftSlider.getValue(), -20.0);
+    EXPECT_EQ (deviceVolume (3), -20.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Faults, DamagedSettingsFile, ::testing::ValuesIn (settingsCases), [] (const auto& info)
+                          {
+    auto name = juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+    return juce::StringArray::fromTokens (name, " ", {}).joinIntoString ("_").toStdString(); });
+} // namespace

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan + UBSan, JUCE included) in build/fuzz and runs each one.
+#   tools/run-fuzzers.sh [seconds per target]     default 30
+# Each target starts from its corpus in tests/fuzz/corpus and adds what it finds to
+# build/fuzz/corpus; a crash, or an input that takes over 10 s, leaves its input in
+# build/fuzz/findings and fails the script.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+seconds="${1:-30}"
+folder="$PELVANO_ROOT/build/fuzz"
+targets=(PelvanoFuzzSettings PelvanoFuzzInstanceFrame PelvanoFuzzPropertyCalls)
+corpora=(settings instance-frame property-calls)
+
+if [ ! -f "$folder/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S "$PELVANO_ROOT" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DPELVANO_FUZZ=ON -DPELVANO_SANITIZE=address,undefined -DPELVANO_WERROR="${PELVANO_WERROR:-OFF}" >/dev/null
+fi
+
+cmake --build "$folder" -j "${PELVANO_JOBS:-$(nproc)}" --target "${targets[@]}"
+
+export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PELVANO_ROOT/tests/sanitizers/lsan.supp"
+
+mkdir -p "$folder/findings"
+failed=0
+
+for i in "${!targets[@]}"; do
+    target="${targets[$i]}"
+    corpus="$folder/corpus/${corpora[$i]}"
+    mkdir -p "$corpus"
+    echo "== $target for ${seconds} s"
+    "$folder/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$folder/findings/$target-" \
+        "$corpus" "$PELVANO_ROOT/tests/fuzz/corpus/${corpora[$i]}" || failed=1
+done
+
+exit "$failed"
