@@ -39,6 +39,11 @@ platform::Status WriteStamp::watchAudioObject (platform::ObjectId object)
     return machine->watchAudioObject (object);
 }
 
+platform::Status WriteStamp::getOutputLevels (platform::ObjectId object, std::vector<std::int8_t>& levels)
+{
+    return machine->getOutputLevels (object, levels);
+}
+
 std::vector<platform::UsbDevice> WriteStamp::getUsbDevices()
 {
     return machine->getUsbDevices();

@@ -21,6 +21,7 @@ public:
     platform::Status getAudioProperty (platform::ObjectId object, const platform::PropertyAddress& address, platform::PropertyValue& value) override;
     platform::Status setAudioProperty (platform::ObjectId object, const platform::PropertyAddress& address, const platform::PropertyValue& value) override;
     platform::Status watchAudioObject (platform::ObjectId object) override;
+    platform::Status getOutputLevels (platform::ObjectId object, std::vector<std::int8_t>& levels) override;
     std::vector<platform::UsbDevice> getUsbDevices() override;
     void allowPowerChange (std::intptr_t requestId) override;
     void pause (unsigned int seconds) override;
