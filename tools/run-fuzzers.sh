@@ -9,8 +9,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 seconds="${1:-30}"
 folder="$PELVANO_ROOT/build/fuzz"
-targets=(PelvanoFuzzSettings PelvanoFuzzInstanceFrame PelvanoFuzzPropertyCalls)
-corpora=(settings instance-frame property-calls)
+targets=(PelvanoFuzzSettings PelvanoFuzzInstanceFrame PelvanoFuzzPropertyCalls PelvanoFuzzSimulatorProtocol)
+corpora=(settings instance-frame property-calls simulator-protocol)
 
 if [ ! -f "$folder/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S "$PELVANO_ROOT" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
