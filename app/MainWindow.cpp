@@ -11,7 +11,7 @@ constexpr int maximumWidth = 748;
 } // namespace
 
 PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
-    DocumentWindow (title, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
+    DocumentWindow (title, juce::Colours::lightgrey, DocumentWindow::allButtons, false)
 {
     setUsingNativeTitleBar (true);
 
@@ -26,6 +26,10 @@ PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
     setResizable (true, true);
     restorePosition (windowState, menuBarHeight);
     windowManagerResizes = std::make_unique<WindowManagerResizeConstrainer> (*this, *constrainer);
+
+    // Added to the desktop only now: switching a window on the desktop to the native title bar
+    // maps it for a moment, which flashed an empty window in the corner of the screen.
+    addToDesktop();
     setVisible (true);
 }
 

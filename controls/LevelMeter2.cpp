@@ -27,7 +27,16 @@ int fallenLevel (int level)
 LevelMeter2::LevelMeter2()
 {
     setSize (110, 110);
-    startTimer (60);
+}
+
+void LevelMeter2::setLevelSource (const juce::int8* source)
+{
+    levelSource = source;
+
+    if (levelSource != nullptr)
+        startTimer (60);
+    else
+        stopTimer();
 }
 
 void LevelMeter2::paint (juce::Graphics& g)

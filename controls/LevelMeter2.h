@@ -4,13 +4,17 @@
 
 /** One channel's level as a bar: the lit strip painted over the unlit one up to the level.
 
-    It polls a raw level byte; the bar rises at once and falls at a fixed rate.
+    It polls a raw level byte while it has one; the bar rises at once and falls at a fixed rate.
 */
 class LevelMeter2 final : public juce::Component,
                           public juce::Timer
 {
 public:
     LevelMeter2();
+
+    /** Polls this raw level byte from now on; null stops the polling, so that a meter with
+        nothing to show costs no timer ticks. */
+    void setLevelSource (const juce::int8* source);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

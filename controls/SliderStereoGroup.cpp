@@ -78,6 +78,11 @@ juce::Rectangle<int> SliderStereoGroup::getNewPos (double scaleX, double scaleY)
         leftBounds = { juce::roundToInt (leftBase.x * scaleX), y, height, width };
         rightBounds = { juce::roundToInt (rightBase.x * scaleX), y, height, width };
         rescaleKnobs (scaleX, scaleY);
+
+        // The rescale put the normal knob back as the current one; a linked pair would keep
+        // showing it until its link changed, so the link state is applied again.
+        highlightShown = ! isLinked();
+        switchLookAndFeel();
     }
 
     return { juce::roundToInt (baseBounds.x * scaleX),

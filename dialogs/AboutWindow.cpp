@@ -71,24 +71,32 @@ void AboutWindow::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
+namespace
+{
+/** JUCE's default dialog window, but kept off the desktop until it is first shown: switching a
+    window that is on the desktop to a native title bar maps it for a moment, which would flash an
+    empty window at start-up. */
+class AboutDialogWindow final : public juce::DialogWindow
+{
+public:
+    explicit AboutDialogWindow (AboutWindow& content) :
+        DialogWindow ("About Pelvano", juce::Colours::lightgrey, true, false)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (&content, true);
+        setResizable (false, false);
+    }
+
+    void closeButtonPressed() override
+    {
+        setVisible (false);
+    }
+};
+} // namespace
+
 std::unique_ptr<juce::DialogWindow> createAboutDialog (AboutWindow& content)
 {
-    const auto pictureWidth = content.getWidth(), pictureHeight = content.getHeight();
-
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "About Pelvano";
-    options.content.setOwned (&content);
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-
-    std::unique_ptr<juce::DialogWindow> window (options.create());
-
-    // The window sizes itself around the content while it still has JUCE's own title bar, then
-    // switches to the native one and stretches the content over the space that bar left: give
-    // the content back the picture's size, and the window with it.
-    window->setContentComponentSize (pictureWidth, pictureHeight);
-    return window;
+    return std::make_unique<AboutDialogWindow> (content);
 }
 
 int showAboutDialog (juce::DialogWindow& window, juce::Component& panel)
@@ -97,6 +105,13 @@ int showAboutDialog (juce::DialogWindow& window, juce::Component& panel)
 
     window.setBounds (panelTopLeft.x, panelTopLeft.y + dialogOffsetBelowPanelTop, window.getWidth(), window.getHeight());
     window.setResizable (false, false);
+
+    // A panel kept on top would otherwise cover its own modal About window.
+    if (auto* panelWindow = panel.getTopLevelComponent())
+        window.setAlwaysOnTop (panelWindow->isAlwaysOnTop());
+
+    if (! window.isOnDesktop())
+        window.addToDesktop();
 
     const auto result = window.runModalLoop();
     window.setVisible (false);

@@ -245,14 +245,14 @@ void MainComponent::setSampleRateLabelText (double rate)
 void MainComponent::attachMeters()
 {
     for (int i = 0; i < levelMeters.size(); ++i)
-        levelMeters[i]->levelSource = platform::getOutputLevelSource (gOutAudioObjectID, (UInt32) (i + 1));
+        levelMeters[i]->setLevelSource (platform::getOutputLevelSource (gOutAudioObjectID, (UInt32) (i + 1)));
 }
 
 void MainComponent::detachMeters()
 {
     for (auto* meter : levelMeters)
     {
-        meter->levelSource = nullptr;
+        meter->setLevelSource (nullptr);
         meter->level = 0;
     }
 }

@@ -35,7 +35,7 @@ pelvano_build()
     local folder="$1" type="$2"
     shift 2
     local jobs
-    jobs="$(nproc)"
+    jobs="${PELVANO_BUILD_JOBS:-$(nproc)}"
 
     if [ ! -f "$folder/build.ninja" ]; then
         cmake -S "$PELVANO_ROOT" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null

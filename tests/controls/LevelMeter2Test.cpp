@@ -210,4 +210,16 @@ TEST_P (MeterRepaintTest, OnlyAMeterWithALevelSourceChangesItsLevelAndRepaints)
 }
 
 INSTANTIATE_TEST_SUITE_P (WithAndWithoutSource, MeterRepaintTest, ::testing::Bool());
+
+TEST_F (LevelMeter2Test, AMeterPollsOnlyWhileItHasALevelSource)
+{
+    EXPECT_FALSE (meter.isTimerRunning());
+
+    meter.setLevelSource (&rawLevel);
+    EXPECT_TRUE (meter.isTimerRunning());
+
+    meter.setLevelSource (nullptr);
+    EXPECT_FALSE (meter.isTimerRunning());
+    EXPECT_EQ (meter.levelSource, nullptr);
+}
 } // namespace

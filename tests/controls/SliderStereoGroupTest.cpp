@@ -490,6 +490,24 @@ TEST_F (SliderStereoGroupTest, TheLinkStateSwitchesTheSharedCurrentKnobAndAnUnch
     EXPECT_TRUE (look.currentThumb == look.normalThumb);
 }
 
+TEST_F (SliderStereoGroupTest, ALinkedPairKeepsItsHighlightedKnobThroughAResize)
+{
+    link.setToggleState (true, juce::dontSendNotification);
+    group.getNewPos (1.0, 1.0);
+    group.switchLookAndFeel();
+    ASSERT_TRUE (look.currentThumb == look.highlightThumb);
+
+    group.getNewPos (0.5, 0.5);
+    EXPECT_TRUE (group.highlightShown);
+    EXPECT_TRUE (look.currentThumb == look.highlightThumb);
+    EXPECT_EQ (look.currentThumb.getHeight(), juce::roundToInt (look.thumbHeight * 0.5)) << "the highlighted knob at the new size";
+
+    link.setToggleState (false, juce::dontSendNotification);
+    group.getNewPos (1.0, 1.0);
+    EXPECT_FALSE (group.highlightShown);
+    EXPECT_TRUE (look.currentThumb == look.normalThumb);
+}
+
 TEST_F (SliderStereoGroupTest, WhileAMouseButtonIsHeldThePollKeepsThePointerState)
 {
     const auto previous = juce::ModifierKeys::currentModifiers;

@@ -92,7 +92,7 @@ public:
         meter.unlitSource = unlit.createCopy();
         meter.unlitImage = unlit;
         meter.setSize (lit.getWidth(), lit.getHeight());
-        meter.levelSource = &rawLevel;
+        meter.setLevelSource (&rawLevel);
         addAndMakeVisible (meter);
 
         setSize (180, 400);

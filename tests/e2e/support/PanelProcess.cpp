@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,10 +61,12 @@ bool PanelProcess::isRunning()
         return false;
 
     int status = 0;
+    rusage usage {};
 
-    if (::waitpid (pid, &status, WNOHANG) == pid)
+    if (::wait4 (pid, &status, WNOHANG, &usage) == pid)
     {
         exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        peakResidentKiB = usage.ru_maxrss;
         return false;
     }
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <optional>
 
-/** A real binary of ours (the panel unless told otherwise), started as a user would start it,
-    with a private environment. */
+/** The real panel binary (or another program), started as a user would start it, with a private
+    environment. */
 class PanelProcess final
 {
 public:
@@ -25,12 +25,16 @@ public:
 
     pid_t getPid() const noexcept { return pid; }
 
+    /** The most memory the process held at once, known once it has ended. */
+    std::optional<long> getPeakResidentKiB() const { return peakResidentKiB; }
+
     /** Path of the binary under test. */
     static juce::String getBinaryPath();
 
 private:
     pid_t pid = -1;
     std::optional<int> exitCode;
+    std::optional<long> peakResidentKiB;
 
     JUCE_DECLARE_NON_COPYABLE (PanelProcess)
 };

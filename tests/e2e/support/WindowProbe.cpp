@@ -38,7 +38,7 @@ XWindowId WindowProbe::waitForWindow (const juce::String& title, int timeoutMs) 
     {
         const auto windows = findWindows (title);
 
-        if (windows.size() == 1 && waitUntilSettled (windows.getFirst()))
+        if (windows.size() == 1 && waitUntilSettled (windows.getFirst()) && findWindows (title) == windows)
             return windows.getFirst();
 
         juce::Thread::sleep (20);
@@ -64,7 +64,8 @@ bool WindowProbe::waitFor (const std::function<bool()>& condition, int timeoutMs
 
 bool WindowProbe::waitUntilSettled (XWindowId window) const
 {
-    // A new window is mapped before it takes its final size and position.
+    // A new window is mapped before it takes its final size and position, and a slow start (under
+    // the sanitizers) may even replace it; only a window that keeps its bounds for half a second counts.
     auto last = getBounds (window);
 
     for (int stableChecks = 0, attempts = 0; attempts < 100; ++attempts)
@@ -74,7 +75,7 @@ bool WindowProbe::waitUntilSettled (XWindowId window) const
         stableChecks = now == last ? stableChecks + 1 : 0;
         last = now;
 
-        if (stableChecks == 4)
+        if (stableChecks == 10)
             return ! now.isEmpty();
     }
 

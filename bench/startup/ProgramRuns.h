@@ -1,0 +1,47 @@
+#pragma once
+
+#include "PanelProcess.h"
+#include "startup/FirstFrameWatch.h"
+
+#include <memory>
+#include <optional>
+
+/** A program under test: its binary, the title of its window and what its first frame shows. */
+struct Program
+{
+    juce::String binary, windowTitle;
+    ContentTest showsContent;
+};
+
+/** What one start of a program measured. */
+struct StartFigures
+{
+    double firstFrameMs = 0.0;
+    double peakMiB = 0.0;
+};
+
+/** Starts programs under one X server, each with a home, settings and runtime folder of its own,
+    as a user who has never run it before would. */
+class ProgramRuns final
+{
+public:
+    explicit ProgramRuns (XServer& serverToUse);
+    ~ProgramRuns();
+
+    /** Starts the program, waits for its first frame and a second more, ends it; nothing if no
+        frame showed the content. */
+    std::optional<StartFigures> startOnce (const Program& program);
+
+    /** Starts the program and returns a second after its first frame; nothing if none came. */
+    std::unique_ptr<PanelProcess> startAndSettle (const Program& program);
+
+private:
+    std::unique_ptr<PanelProcess> launch (const Program& program, std::optional<double>& firstFrameMs);
+
+    XServer& server;
+    juce::File root;
+    int launches = 0;
+};
+
+/** The processor time the process's live threads have used so far, in milliseconds. */
+double readProcessorTimeMs (pid_t pid);
