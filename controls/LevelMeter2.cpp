@@ -65,7 +65,9 @@ void LevelMeter2::timerCallback()
     if (levelSource == nullptr)
         return;
 
-    const auto newLevel = levelOfRaw (*levelSource);
+    // The supplier stores the byte from a thread of its own; one relaxed load, no lock, reads it whole.
+    const auto raw = (juce::int8) __atomic_load_n (levelSource, __ATOMIC_RELAXED);
+    const auto newLevel = levelOfRaw (raw);
     level = newLevel < level ? fallenLevel (level) : newLevel;
     repaint();
 }
