@@ -1,5 +1,7 @@
 #include "PanelTest.h"
 
+#include <functional>
+
 namespace
 {
 constexpr float floorDb = -63.5f;
@@ -192,29 +194,23 @@ TEST_F (PanelControlFlow, AMasterAtTheTopOfItsRangeReadsZero)
 }
 
 //==============================================================================
-TEST_F (PanelControlFlow, TwoMovesSixtyMillisecondsApartHoldTheGuardUntilAfterTheSecondOnesWrites)
+TEST_F (PanelControlFlow, EveryBatchOfWritesStartsTheGuardAgainFromItsOwnWrites)
 {
-    panel->ch12->leftSlider.setValue (-30.0, juce::sendNotificationSync);
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return deviceVolume (1) == -30.0f; },
-                            10000));
-    pumpMessages (60);
+    const std::vector<std::pair<const char*, std::function<void()>>> batches {
+        { "a fader move", [this] { moveFader (panel->ch12->leftSlider, -31.0); } },
+        { "a master move", [this] { moveFader (panel->masterSlider->leftSlider, -3.0); } },
+        { "a mute click", [this] { click (mute (2)); } },
+    };
 
-    // Taken before the second move, so its writes come later still.
-    const auto secondMove = juce::Time::getMillisecondCounterHiRes();
-    panel->ch12->leftSlider.setValue (-31.0, juce::sendNotificationSync);
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return deviceVolume (1) == -31.0f; },
-                            10000));
-    EXPECT_TRUE (panel->ownWritePending);
-
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return ! panel->ownWritePending; },
-                            10000));
-
-    // A lower bound only, with room for JUCE's timer thread, which can fire a restarted timer some
-    // milliseconds early: counted from the first move the guard would have gone about 40 ms after the second.
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - secondMove, 80.0);
+    for (const auto& [what, batch] : batches)
+    {
+        // A guard left open with no countdown running, as a batch inside an earlier one finds it:
+        // only the new batch can start the countdown that closes it.
+        panel->stopTimer (MainComponent::ownWriteGuardTimer);
+        panel->ownWritePending = true;
+        batch();
+        EXPECT_FALSE (panel->ownWritePending) << what << " started no countdown of its own";
+    }
 }
 
 TEST_F (PanelControlFlow, AChangeByAnotherProgramDuringTheGuardIsNotRead)
