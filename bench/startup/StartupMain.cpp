@@ -10,7 +10,9 @@ namespace
 {
 constexpr int menuStripHeight = 24;
 
-/** The fader knobs' artwork: bright pixels in the faders' band, where the background is dark. */
+/** The fader knobs' artwork: bright pink or white pixels in the faders' band, where the background
+    is dark. Linked pairs show the pink highlight knob, unlinked ones the pale normal knob.
+*/
 bool showsFaderKnobs (const Picture& picture)
 {
     const auto artworkHeight = picture.height - menuStripHeight;
@@ -22,7 +24,7 @@ bool showsFaderKnobs (const Picture& picture)
         for (int x = 0; x < picture.width; ++x)
         {
             const auto colour = picture.at (x, y);
-            knobPixels += colour.getRed() > 200 && colour.getGreen() > 120 && colour.getBlue() > 120 ? 1 : 0;
+            knobPixels += colour.getRed() > 180 && colour.getGreen() > 90 && colour.getBlue() > 100 ? 1 : 0;
         }
     }
 
