@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "controls/PanelTypeface.h"
 #include "panel/MainComponent.h"
 
 PelvanoApplication::PelvanoApplication() = default;
@@ -40,6 +41,7 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
         if (auto* app = dynamic_cast<PelvanoApplication*> (JUCEApplicationBase::getInstance()))
             app->anotherInstanceStarted (handedOver); });
 
+    usePanelTypeface();
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " v" + getApplicationVersion());
     applyCommandLine (commandLine);
 }

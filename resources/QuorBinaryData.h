@@ -1,7 +1,8 @@
 #pragma once
 
-// The compiled-in PNG artwork. The arrays are written at build time by EmbedBinaryData
-// from the images that ArtworkGenerator draws; load them with juce::ImageCache::getFromMemory.
+// The compiled-in PNG artwork and typeface. The arrays are written at build time by EmbedBinaryData
+// from the images that ArtworkGenerator draws, loaded with juce::ImageCache::getFromMemory, and
+// from the typeface that TypefaceGenerator makes, loaded as a juce::CustomTypeface.
 namespace QUORBIN
 {
 extern const char temp_binary_data_2[]; // panel background, every control unlit, 748 x 584
@@ -18,4 +19,6 @@ extern const char temp_binary_data_8[]; // fader knob, highlighted, 22 x 33
 extern const int temp_binary_data_8Size;
 extern const char temp_binary_data_9[]; // fader knob, normal, 22 x 33
 extern const int temp_binary_data_9Size;
+extern const char panel_typeface[]; // the panel's text face, JUCE's typeface format, gzipped
+extern const int panel_typefaceSize;
 } // namespace QUORBIN

@@ -1,8 +1,13 @@
 #include "support/JuceTestEnvironment.h"
 
+#include "controls/PanelTypeface.h"
+
 void JuceTestEnvironment::SetUp()
 {
     juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+
+    // Text is measured and drawn as the panel ships it.
+    usePanelTypeface();
 }
 
 void JuceTestEnvironment::TearDown()

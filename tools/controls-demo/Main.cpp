@@ -4,6 +4,7 @@
 // once the window has been drawn.
 
 #include "controls/LevelMeter2.h"
+#include "controls/PanelTypeface.h"
 #include "controls/SliderStereoGroup.h"
 
 #include <iostream>
@@ -205,7 +206,11 @@ public:
     const juce::String getApplicationVersion() override { return "1.0"; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise (const juce::String&) override { window = std::make_unique<DemoWindow>(); }
+    void initialise (const juce::String&) override
+    {
+        usePanelTypeface();
+        window = std::make_unique<DemoWindow>();
+    }
     void shutdown() override { window = nullptr; }
 
 private:
