@@ -16,9 +16,7 @@ int livePanels = 0;
 MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juce::String& title) :
     menuBar (std::make_unique<juce::MenuBarComponent> (this))
 {
-    const auto settingsOptions = createSettingsOptions();
-    setAsideDamagedSettingsFile (settingsOptions);
-    appProperties.setStorageParameters (settingsOptions);
+    appProperties.setStorageParameters (openSettingsOptions());
 
     if (applicationCommandManager == nullptr)
         applicationCommandManager = std::make_unique<juce::ApplicationCommandManager>();

@@ -29,14 +29,30 @@ bool isSafeToRead (const juce::MemoryBlock& bytes)
 }
 } // namespace
 
-void setAsideDamagedSettingsFile (const juce::PropertiesFile::Options& options)
+bool setAsideDamagedSettingsFile (const juce::PropertiesFile::Options& options)
 {
     const auto file = options.getDefaultFile();
 
     juce::MemoryBlock bytes;
 
     if (file.existsAsFile() && file.loadFileAsData (bytes) && ! isSafeToRead (bytes))
-        file.moveFileTo (file.getSiblingFile (file.getFileName() + ".damaged"));
+        return file.moveFileTo (file.getSiblingFile (file.getFileName() + ".damaged"));
+
+    return true;
+}
+
+juce::PropertiesFile::Options openSettingsOptions()
+{
+    auto options = createSettingsOptions();
+
+    if (! setAsideDamagedSettingsFile (options))
+    {
+        // A path below a device file, which can never exist: nothing is read, nothing written.
+        options.folderName = "/dev/null";
+        options.doNotSave = true;
+    }
+
+    return options;
 }
 
 juce::PropertiesFile::Options createSettingsOptions()

@@ -10,8 +10,14 @@ juce::PropertiesFile::Options createSettingsOptions();
 /** Moves a settings file that JUCE's XML reader cannot safely read out of the way, to
     Pelvano.settings.damaged beside it, so that the panel starts with its defaults instead.
     The reader steps past the end of text that is not valid UTF-8 and loops forever on a
-    processing instruction inside an element followed by text; the panel writes neither. */
-void setAsideDamagedSettingsFile (const juce::PropertiesFile::Options& options);
+    processing instruction inside an element followed by text; the panel writes neither.
+    Returns false when such a file could not be moved and is still in its place. */
+bool setAsideDamagedSettingsFile (const juce::PropertiesFile::Options& options);
+
+/** The settings options the panel opens its file with. When a damaged file cannot be set aside
+    (a read-only folder, its new name taken), they name no file at all: the panel starts with its
+    defaults, never hangs reading it, and leaves it as it is. */
+juce::PropertiesFile::Options openSettingsOptions();
 
 /** $XDG_CONFIG_HOME when it is set to an absolute path, else JUCE's application-data folder. */
 juce::File getUserConfigFolder();

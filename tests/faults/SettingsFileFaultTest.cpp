@@ -79,6 +79,14 @@ void blockFolderWithFile (const ScopedSettingsFolder& folder)
     folder.getSettingsFile().getParentDirectory().replaceWithText ("not a folder");
 }
 
+/** A file that hangs JUCE's reader, whose set-aside name is taken by a folder that cannot be
+    removed, so that it stays where it is, as in a read-only folder (which root writes through). */
+void damageAndBlockTheSetAside (const ScopedSettingsFolder& folder)
+{
+    folder.writeSettingsFile ("<?s?>\n\n<PROPERTIES><?x-8\"?>\n\n\\{");
+    folder.getSettingsFile().getSiblingFile ("Pelvano.settings.damaged").getChildFile ("occupied").create();
+}
+
 void makeFolderReadOnly (const ScopedSettingsFolder& folder)
 {
     folder.writeSettingsFile (validText());
@@ -121,6 +129,7 @@ const SettingsCase settingsCases[] = {
     { "processing instruction inside an element", [] (const ScopedSettingsFolder& f)
       { f.writeSettingsFile ("<?s?>\n\n<PROPERTIES><?x-8\"?>\n\n\\{"); },
       false, true },
+    { "damaged file that cannot be set aside", damageAndBlockTheSetAside, false, false },
     { "unreadable file", blockWithFolder, false, false },
     { "folder taken by a file", blockFolderWithFile, false, false },
     // Root writes through a read-only folder; anybody else keeps the old file.
