@@ -8,6 +8,7 @@ namespace
 constexpr int livenessTimeoutMs = 15000;
 
 // Places in the artwork of a full-size panel.
+const juce::Rectangle<int> ch1KnobAtTop { 67, 92, 20, 16 };   // the left fader of pair 1/2 at 0 dB
 const juce::Rectangle<int> ch2KnobAtTop { 97, 92, 20, 16 };   // the right fader of pair 1/2 at 0 dB
 const juce::Rectangle<int> ch5KnobAtTop { 327, 92, 20, 16 };  // the left fader of pair 5/6 at 0 dB
 const juce::Rectangle<int> rateReadOut { 140, 495, 230, 60 }; // the sample-rate read-out's strip
@@ -115,8 +116,9 @@ TEST_F (SimulatedInterface, ARateSetByAnotherProgramChangesTheReadOut)
 TEST_F (SimulatedInterface, UnpluggingHidesTheControlsAndPluggingBringsThemBack)
 {
     startPanelOnSimulator();
+    ASSERT_FALSE (showsOnlyArtwork (ch1KnobAtTop, getUnlitBackground()));
     hw ({ "volume", "1", "-30" });
-    juce::Thread::sleep (500); // the panel's fader follows a tenth of a second after the change
+    ASSERT_TRUE (waitForScreen (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
 
     hw ({ "unplug" });
     EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
@@ -132,8 +134,9 @@ TEST_F (SimulatedInterface, UnpluggingHidesTheControlsAndPluggingBringsThemBack)
 TEST_F (SimulatedInterface, KillingTheSimulatorHidesTheControlsAndANewOneGetsThePanelsState)
 {
     startPanelOnSimulator();
+    ASSERT_FALSE (showsOnlyArtwork (ch1KnobAtTop, getUnlitBackground()));
     hw ({ "volume", "1", "-30" });
-    juce::Thread::sleep (500); // the panel's fader follows a tenth of a second after the change
+    ASSERT_TRUE (waitForScreen (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
 
     killSimulator();
     EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
