@@ -68,6 +68,10 @@ void LevelMeter2::timerCallback()
     // The supplier stores the byte from a thread of its own; one relaxed load, no lock, reads it whole.
     const auto raw = (juce::int8) __atomic_load_n (levelSource, __ATOMIC_RELAXED);
     const auto newLevel = levelOfRaw (raw);
+    const auto previousLevel = level;
     level = newLevel < level ? fallenLevel (level) : newLevel;
-    repaint();
+
+    // The same level draws the same rows: a steady or silent meter costs no painting.
+    if (level != previousLevel)
+        repaint();
 }

@@ -75,6 +75,22 @@ INSTANTIATE_TEST_SUITE_P (RawToLevel, LevelMappingTest,
                           [] (const auto& info)
                           { return "Raw" + signedName (info.param.raw); });
 
+/** Stands in for the meter's cached image to count the repaints the meter asks for. */
+class RepaintCounter final : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintCounter (int& counter) :
+        repaints (counter) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++repaints > 0; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++repaints > 0; }
+    void releaseResources() override {}
+
+private:
+    int& repaints;
+};
+
 struct TickCase
 {
     const char* name;
@@ -86,12 +102,20 @@ class LevelTickTest : public LevelMeter2Test,
 {
 };
 
-TEST_P (LevelTickTest, TheLevelRisesAtOnceAndFallsByAtMostTwoPerTick)
+TEST_P (LevelTickTest, TheLevelRisesAtOnceAndFallsByAtMostTwoPerTickAndOnlyAMoveRepaints)
 {
+    auto repaints = 0;
+    meter.setVisible (true);
+    meter.setCachedComponentImage (new RepaintCounter (repaints));
+    repaints = 0;
+
     meter.levelSource = &rawLevel;
     meter.level = GetParam().startLevel;
 
     EXPECT_EQ (tickWith (GetParam().raw), GetParam().level);
+
+    // The same level draws the same rows, so a steady or silent meter asks for no painting.
+    EXPECT_EQ (repaints, GetParam().level != GetParam().startLevel ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, LevelTickTest,
@@ -170,22 +194,6 @@ INSTANTIATE_TEST_SUITE_P (OnTheBaseSizedMeter, LitRowsTest,
                                              LitRowsCase { 0, 292 }),
                           [] (const auto& info)
                           { return "Level" + std::to_string (info.param.level); });
-
-/** Stands in for the meter's cached image to count the repaints the meter asks for. */
-class RepaintCounter final : public juce::CachedComponentImage
-{
-public:
-    explicit RepaintCounter (int& counter) :
-        repaints (counter) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++repaints > 0; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++repaints > 0; }
-    void releaseResources() override {}
-
-private:
-    int& repaints;
-};
 
 class MeterRepaintTest : public LevelMeter2Test,
                          public ::testing::WithParamInterface<bool>
