@@ -11,10 +11,19 @@ protected:
     /** Opens a top-level menu by clicking its name, then walks it with the keyboard. */
     bool choose (int menuIndex, const juce::StringArray& keys) const
     {
+        // Just below the name, where the opened menu will cover the artwork.
+        const juce::Rectangle<int> belowName (fullSizeX + menuNameCentre (menuIndex) - 10, fullSizeY + menuStripHeight + 4, 20, 10);
+        const auto closed = windows.capture (belowName);
+
         if (! xdotool ({ "mousemove", juce::String (fullSizeX + menuNameCentre (menuIndex)), juce::String (fullSizeY + menuStripHeight / 2), "click", "1" }))
             return false;
 
-        juce::Thread::sleep (400);
+        if (! windows.waitFor ([&]
+                               { return differingPixels (windows.capture (belowName), closed) > 20; },
+                               10000))
+            return false;
+
+        juce::Thread::sleep (150);
 
         for (const auto& key : keys)
         {
