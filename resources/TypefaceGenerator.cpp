@@ -67,6 +67,8 @@ int main (int argc, char* argv[])
         return 2;
     }
 
+    // JUCE's font list is one of its runtime's singletons, cleaned up with the runtime.
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
     const juce::File fontFile (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[1])));
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[2])));
     juce::MemoryBlock fontData;
