@@ -135,8 +135,12 @@ TEST_F (PanelRaceFaults, AnotherProgramsChangeStormWhileTheUserDragsFadersNeithe
     settle();
 
     // Once the storm is over, one quiet change per channel brings every fader in line with the interface.
+    // The storm may have left a channel at the chosen value, and a set to the value held reports nothing.
     for (int channel = 1; channel <= 8; ++channel)
-        changeVolumeAsAnotherProgram (channel, -1.0f * (float) channel);
+    {
+        const auto quietValue = -1.0f * (float) channel;
+        changeVolumeAsAnotherProgram (channel, deviceVolume (channel) == quietValue ? quietValue - 0.5f : quietValue);
+    }
 
     settle();
 

@@ -85,6 +85,7 @@ float PanelTest::deviceVolume (int channel)
 
 void PanelTest::changeVolumeAsAnotherProgram (int channel, float decibels)
 {
+    ASSERT_NE (deviceVolume (channel), decibels) << "the interface holds this value already, so setting it reports nothing";
     const auto rebuildsBefore = menuRebuilds.count;
     EXPECT_EQ (machine->setOutputVolumeDb (pelvanoAudio, (std::uint32_t) channel, decibels), 0);
 
