@@ -1,5 +1,6 @@
 #include "controls/ImageRescale.h"
 
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -27,12 +28,25 @@ void copyRows (const juce::Image& band, juce::Image& result, int top)
         memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (from.width * from.pixelStride));
 }
 
+/** The processors this process may run on, which can be fewer than the machine has: one band more
+    than there are processors makes the last band wait for a free one and doubles the time. */
+int countUsableProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO (&allowed);
+
+    if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
+        return CPU_COUNT (&allowed);
+
+    return juce::SystemStats::getNumCpus();
+}
+
 int countBands (int width, int height)
 {
     if (width * height < pixelsWorthSplitting)
         return 1;
 
-    return juce::jlimit (1, juce::jmin (mostBands, height), juce::SystemStats::getNumCpus());
+    return juce::jlimit (1, juce::jmin (mostBands, height), countUsableProcessors());
 }
 
 /** A large picture is drawn in horizontal bands side by side. Each band has an image of its own,
