@@ -7,7 +7,7 @@
 namespace
 {
 // Below this many pixels a rescale is quicker than starting a thread for part of it.
-constexpr int pixelsWorthSplitting = 128 * 1024;
+constexpr int pixelsWorthSplitting = 32 * 1024;
 constexpr int mostBands = 4;
 
 void drawScaled (const juce::Image& source, juce::Image& target, int width, int height, int top)
