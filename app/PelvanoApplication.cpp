@@ -41,6 +41,8 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
         if (auto* app = dynamic_cast<PelvanoApplication*> (JUCEApplicationBase::getInstance()))
             app->anotherInstanceStarted (handedOver); });
 
+    // The pictures are decoded while JUCE connects to the display and the window is made.
+    MainComponent::startDecodingPictures();
     usePanelTypeface();
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " v" + getApplicationVersion());
     applyCommandLine (commandLine);

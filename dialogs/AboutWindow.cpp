@@ -1,17 +1,26 @@
 #include "dialogs/AboutWindow.h"
 
 #include "QuorBinaryData.h"
+#include "controls/PictureDecoding.h"
 
 namespace
 {
 juce::Image loadImage (const char* data, int size)
 {
-    return juce::ImageCache::getFromMemory (data, size);
+    return getDecodedPicture (data, size);
 }
 
 /** How far below the panel's top the About window opens, so the panel's strip stays in view. */
 constexpr int dialogOffsetBelowPanelTop = 50;
 } // namespace
+
+void AboutWindow::startDecodingPictures()
+{
+    for (const auto& [data, size] : { std::pair { QUORBIN::temp_binary_data_6, QUORBIN::temp_binary_data_6Size },
+                                      std::pair { QUORBIN::temp_binary_data_4, QUORBIN::temp_binary_data_4Size },
+                                      std::pair { QUORBIN::temp_binary_data_5, QUORBIN::temp_binary_data_5Size } })
+        startDecodingPicture (data, size);
+}
 
 AboutWindow::AboutWindow (const juce::String& title) :
     titleText (title),

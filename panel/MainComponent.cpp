@@ -3,8 +3,6 @@
 #include "panel/PanelBackgrounds.h"
 #include "panel/PanelSettings.h"
 
-#include <future>
-
 namespace
 {
 // Created by the first panel and destroyed with the last one, so that no live panel is left
@@ -32,11 +30,9 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
     menuBar->setLookAndFeel (&popupMenuLookAndFeel);
 
     // The artwork keeps its own size below the strip, so the strip takes no share of the layout.
-    // Decoding and scaling the two backgrounds is most of a start, so they are made side by side.
-    auto litBackground = std::async (std::launch::async, [baseWidthToUse, baseHeightToUse]
-                                     { return rescaleBackground (getLitBackground(), baseWidthToUse, baseHeightToUse); });
+    startDecodingPictures();
     backgroundImage = rescaleBackground (getUnlitBackground(), baseWidthToUse, baseHeightToUse);
-    const auto litImage = litBackground.get();
+    const auto litImage = rescaleBackground (getLitBackground(), baseWidthToUse, baseHeightToUse);
     const auto stripOffset = menuBarHeight;
 
     aboutContent = std::make_unique<AboutWindow> (title);
@@ -53,6 +49,12 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
 
     resized();
     startTimer (ownWriteGuardTimer, 100);
+}
+
+void MainComponent::startDecodingPictures()
+{
+    startDecodingBackgrounds();
+    AboutWindow::startDecodingPictures();
 }
 
 MainComponent::~MainComponent()

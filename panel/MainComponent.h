@@ -50,6 +50,10 @@ public:
     void setSampleRateLabelText (double rate);
     void setHWVolumeAndDbLabel (int channelIndex, double decibels);
 
+    /** Starts decoding the panel's pictures, so that it can run alongside the rest of a start;
+        a panel made later takes them as they come. */
+    static void startDecodingPictures();
+
     /** The device layer's event function; may be called on any thread. */
     static void OnApiCallback (void* context, void* data, Quor_CallbackEvent event);
 

@@ -2,15 +2,22 @@
 
 #include "QuorBinaryData.h"
 #include "controls/ImageRescale.h"
+#include "controls/PictureDecoding.h"
+
+void startDecodingBackgrounds()
+{
+    startDecodingPicture (QUORBIN::temp_binary_data_2, QUORBIN::temp_binary_data_2Size);
+    startDecodingPicture (QUORBIN::temp_binary_data_3, QUORBIN::temp_binary_data_3Size);
+}
 
 juce::Image getUnlitBackground()
 {
-    return juce::ImageCache::getFromMemory (QUORBIN::temp_binary_data_2, QUORBIN::temp_binary_data_2Size);
+    return getDecodedPicture (QUORBIN::temp_binary_data_2, QUORBIN::temp_binary_data_2Size);
 }
 
 juce::Image getLitBackground()
 {
-    return juce::ImageCache::getFromMemory (QUORBIN::temp_binary_data_3, QUORBIN::temp_binary_data_3Size);
+    return getDecodedPicture (QUORBIN::temp_binary_data_3, QUORBIN::temp_binary_data_3Size);
 }
 
 juce::Image rescaleBackground (const juce::Image& source, int width, int height)

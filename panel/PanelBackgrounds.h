@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 /** The two embedded panel backgrounds, decoded once and cached by JUCE's image cache. */
+void startDecodingBackgrounds();
 juce::Image getUnlitBackground();
 juce::Image getLitBackground();
 
