@@ -11,6 +11,21 @@ namespace
 {
 constexpr int livenessTimeoutMs = 30000;
 
+// About a thousand changes a second: far beyond any program, still a rate to keep up with.
+constexpr auto stormPause = std::chrono::milliseconds (1);
+
+// The sanitizers make every turn of the panel several (AddressSanitizer) or many (ThreadSanitizer)
+// times slower, and JUCE drains its message queue until it is empty, so a storm faster than the
+// build can carry would keep a drag from ever getting its turn. There the storm keeps the same
+// pressure relative to what the build can carry.
+#if defined(__SANITIZE_THREAD__)
+constexpr auto stormPauseWhileDragging = std::chrono::milliseconds (10);
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr auto stormPauseWhileDragging = std::chrono::milliseconds (3);
+#else
+constexpr auto stormPauseWhileDragging = stormPause;
+#endif
+
 void recordFigure (const std::string& name, const juce::String& value)
 {
     std::cout << "[ figure   ] " << name << ": " << value << std::endl;
@@ -21,9 +36,10 @@ void recordFigure (const std::string& name, const juce::String& value)
 class ChangeStorm final
 {
 public:
-    ChangeStorm (platform::SimulatedMachine& machineToUse, platform::ObjectId deviceToChange) :
+    ChangeStorm (platform::SimulatedMachine& machineToUse, platform::ObjectId deviceToChange, std::chrono::milliseconds pauseToUse) :
         machine (machineToUse),
         device (deviceToChange),
+        pause (pauseToUse),
         thread ([this]
                 { run(); })
     {
@@ -50,14 +66,13 @@ private:
         {
             machine.setOutputVolumeDb (device, (std::uint32_t) random.nextInt ({ 1, 9 }), -0.5f * (float) random.nextInt (128));
             ++changes;
-
-            // About a thousand changes a second: far beyond any program, still a rate to keep up with.
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            std::this_thread::sleep_for (pause);
         }
     }
 
     platform::SimulatedMachine& machine;
     const platform::ObjectId device;
+    const std::chrono::milliseconds pause;
     std::atomic<bool> running { true };
     std::atomic<int> changes { 0 };
     std::thread thread;
@@ -74,7 +89,7 @@ TEST_F (PanelRaceFaults, ThePanelDestroyedWhileTheListenersThreadDeliversEventsI
     for (int round = 0; round < rounds; ++round)
     {
         startPanel();
-        ChangeStorm storm (*machine, pelvanoAudio);
+        ChangeStorm storm (*machine, pelvanoAudio, stormPause);
 
         // Arrivals and removals come from the listener's thread as well as property changes.
         std::thread plugger ([this, round]
@@ -109,7 +124,7 @@ TEST_F (PanelRaceFaults, ThePanelDestroyedWhileTheListenersThreadDeliversEventsI
 TEST_F (PanelRaceFaults, AnotherProgramsChangeStormWhileTheUserDragsFadersNeitherBlocksNorLeavesTheControlsAstray)
 {
     startPanel();
-    ChangeStorm storm (*machine, pelvanoAudio);
+    ChangeStorm storm (*machine, pelvanoAudio, stormPauseWhileDragging);
     double longestStepMs = 0.0;
     int steps = 0;
 
