@@ -16,10 +16,9 @@ constexpr int dialogOffsetBelowPanelTop = 50;
 
 void AboutWindow::startDecodingPictures()
 {
-    for (const auto& [data, size] : { std::pair { QUORBIN::temp_binary_data_6, QUORBIN::temp_binary_data_6Size },
-                                      std::pair { QUORBIN::temp_binary_data_4, QUORBIN::temp_binary_data_4Size },
-                                      std::pair { QUORBIN::temp_binary_data_5, QUORBIN::temp_binary_data_5Size } })
-        startDecodingPicture (data, size);
+    startDecodingPicture (QUORBIN::temp_binary_data_6, QUORBIN::temp_binary_data_6Size);
+    startDecodingPicture (QUORBIN::temp_binary_data_4, QUORBIN::temp_binary_data_4Size);
+    startDecodingPicture (QUORBIN::temp_binary_data_5, QUORBIN::temp_binary_data_5Size);
 }
 
 AboutWindow::AboutWindow (const juce::String& title) :
