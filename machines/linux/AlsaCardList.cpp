@@ -1,6 +1,6 @@
 #include "machines/linux/AlsaCardList.h"
 
-#include "machines/linux/MissingPiece.h"
+#include "machines/linux/MissingPieces.h"
 
 #include <alsa/asoundlib.h>
 #include <libudev.h>
@@ -57,14 +57,14 @@ std::vector<std::string> controlNames()
     return names;
 }
 
-std::optional<AlsaCardIdentity> readIdentity (const std::string& controlName)
+std::optional<AlsaCardIdentity> readIdentity (const std::string& controlName, MissingPieces& missing)
 {
     snd_ctl_t* opened = nullptr;
 
     if (const auto error = snd_ctl_open (&opened, controlName.c_str(), SND_CTL_NONBLOCK); error < 0)
     {
         if (error == -EACCES || error == -EPERM)
-            reportMissingPiece ("no access to the sound devices (" + controlName + ": " + snd_strerror (error) + ")", "their cards are not listed");
+            missing.report ("no access to the sound devices (" + controlName + ": " + snd_strerror (error) + ")", "their cards are not listed");
 
         return std::nullopt;
     }
@@ -118,13 +118,13 @@ void placeInSysfs (AlsaCard& card, udev* context)
 }
 } // namespace
 
-std::vector<AlsaCard> findAlsaCards()
+std::vector<AlsaCard> findAlsaCards (MissingPieces& missing)
 {
     std::vector<AlsaCard> cards;
 
     for (const auto& name : controlNames())
     {
-        const auto identity = readIdentity (name);
+        const auto identity = readIdentity (name, missing);
 
         if (! identity.has_value())
             continue;

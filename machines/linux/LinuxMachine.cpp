@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace platform
 {
@@ -68,13 +69,21 @@ PropertyAddress volumeDecibelsAt (std::uint32_t element)
 const PropertyAddress muteAddress { kAudioDevicePropertyMute, kAudioObjectPropertyScopeOutput, kAudioObjectPropertyElementMain };
 const PropertyAddress rateAddress { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
 const PropertyAddress deviceListAddress { kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
+
+/** ALSA's own messages go nowhere: its failures come back as error codes, and the machine tells
+    what matters in lines of its own. */
+void ignoreAlsaMessage (const char*, int, const char*, int, const char*, ...)
+{
+}
 } // namespace
 
 LinuxMachine::LinuxMachine (std::unique_ptr<AudioGraph> graphToUse) :
     graph (std::move (graphToUse)),
-    sleepWatch (*this),
-    usbBus (*this)
+    sleepWatch (*this, missingPieces),
+    usbBus (*this, missingPieces)
 {
+    snd_lib_error_set_handler (ignoreAlsaMessage);
+
     if (graph != nullptr)
         graph->setListener (this);
 }
@@ -122,7 +131,7 @@ void LinuxMachine::notifyDeviceList()
 void LinuxMachine::refreshCards()
 {
     const std::lock_guard<std::mutex> refreshing (refreshLock);
-    const auto found = findAlsaCards();
+    const auto found = findAlsaCards (missingPieces);
     auto changed = false;
 
     {
@@ -158,11 +167,16 @@ void LinuxMachine::refreshCards()
                 mixers.push_back (card->mixer);
     }
 
+    // The first listing tells its reader everything: there is no list before it to change.
+    const auto firstListing = ! std::exchange (listed, true);
+
     if (! changed)
         return;
 
     mixerWatch.watch (std::move (mixers));
-    notifyDeviceList();
+
+    if (! firstListing)
+        notifyDeviceList();
 }
 
 std::vector<LinuxMachine::CardPointer> LinuxMachine::addCards (const std::vector<AlsaCard>& found)

@@ -86,6 +86,8 @@ private:
     void notifyChange (ObjectId object, std::vector<PropertyAddress> addresses);
     void notifyDeviceList();
 
+    MissingPieces missingPieces;
+
     std::mutex observerLock;
     std::vector<Observer*> observers;
 
@@ -94,6 +96,7 @@ private:
     std::map<std::string, ObjectId> idsByUid; // kept for the run, so a card that comes back keeps its id
     std::vector<CardPointer> cards;
     ObjectId nextObjectId = 64;
+    bool listed = false; // the cards were listed before
 
     const std::unique_ptr<AudioGraph> graph;
     MixerWatch mixerWatch;
