@@ -1,4 +1,4 @@
-#include "platform/SimulatedMachine.h"
+#include "machines/simulated/SimulatedMachine.h"
 
 #include "platform/CoreAudio.h"
 

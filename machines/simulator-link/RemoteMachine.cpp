@@ -1,4 +1,4 @@
-#include "platform/RemoteMachine.h"
+#include "machines/simulator-link/RemoteMachine.h"
 
 #include "platform/CoreAudio.h"
 
