@@ -97,23 +97,17 @@ LinuxMachine::~LinuxMachine()
 //==============================================================================
 void LinuxMachine::addObserver (Observer& observer)
 {
-    const std::lock_guard<std::mutex> guard (observerLock);
-    observers.push_back (&observer);
+    observers.add (observer);
 }
 
 void LinuxMachine::removeObserver (Observer& observer)
 {
-    const std::lock_guard<std::mutex> guard (observerLock);
-    observers.erase (std::remove (observers.begin(), observers.end(), &observer), observers.end());
+    observers.remove (observer);
 }
 
-void LinuxMachine::notify (const Notification& notification)
+void LinuxMachine::notify (const MachineObservers::Notification& notification)
 {
-    // As in the other machines: an observer being removed is never called afterwards.
-    const std::lock_guard<std::mutex> guard (observerLock);
-
-    for (auto* observer : observers)
-        notification (*observer);
+    observers.notify ({ notification });
 }
 
 void LinuxMachine::notifyChange (ObjectId object, std::vector<PropertyAddress> addresses)
@@ -129,6 +123,13 @@ void LinuxMachine::notifyDeviceList()
 
 //==============================================================================
 void LinuxMachine::refreshCards()
+{
+    // Observers may read the list again from inside the call: it goes out after the update.
+    if (updateCards())
+        notifyDeviceList();
+}
+
+bool LinuxMachine::updateCards()
 {
     const std::lock_guard<std::mutex> refreshing (refreshLock);
     const auto found = findAlsaCards (missingPieces);
@@ -171,12 +172,10 @@ void LinuxMachine::refreshCards()
     const auto firstListing = ! std::exchange (listed, true);
 
     if (! changed)
-        return;
+        return false;
 
     mixerWatch.watch (std::move (mixers));
-
-    if (! firstListing)
-        notifyDeviceList();
+    return ! firstListing;
 }
 
 std::vector<LinuxMachine::CardPointer> LinuxMachine::addCards (const std::vector<AlsaCard>& found)

@@ -6,6 +6,7 @@
 #include "machines/linux/MixerWatch.h"
 #include "machines/linux/UsbBus.h"
 #include "platform/Machine.h"
+#include "platform/MachineObservers.h"
 
 #include <functional>
 #include <map>
@@ -53,7 +54,6 @@ private:
     };
 
     using CardPointer = std::shared_ptr<Card>;
-    using Notification = std::function<void (Observer&)>;
 
     void usbDeviceArrived (const UsbDevice& device) override;
     void usbDeviceLeft (const UsbDevice& device) override;
@@ -66,6 +66,9 @@ private:
     void graphCardChanged (const std::string& cardUid) override;
 
     void refreshCards();
+
+    /** Brings the list of cards up to date; true when a list read before has changed. */
+    bool updateCards();
     std::vector<CardPointer> addCards (const std::vector<AlsaCard>& found);
     CardPointer findCard (ObjectId object);
     std::optional<ObjectId> findIdOf (const std::string& uid);
@@ -82,14 +85,13 @@ private:
     Status writeMute (Card& card, bool muted);
 
     void mixerChanged (const std::string& uid, const CardMixer::Changes& changes);
-    void notify (const Notification& notification);
+    void notify (const MachineObservers::Notification& notification);
     void notifyChange (ObjectId object, std::vector<PropertyAddress> addresses);
     void notifyDeviceList();
 
     MissingPieces missingPieces;
 
-    std::mutex observerLock;
-    std::vector<Observer*> observers;
+    MachineObservers observers;
 
     std::mutex refreshLock; // one refresh of the cards at a time
     std::mutex lock;
