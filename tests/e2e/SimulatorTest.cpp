@@ -18,6 +18,9 @@ const juce::Rectangle<int> ch1Meter { 41, 110, 16, 270 };
 class SimulatedInterface : public EndToEndTest
 {
 protected:
+    // The panel takes the simulator that answers, as it does when started without a choice.
+    SimulatedInterface() { machineChoice = {}; }
+
     void startSimulator()
     {
         simulator = &startProgram (PELVANO_HW_PATH, { "serve" });
@@ -50,21 +53,6 @@ protected:
     {
         return WindowProbe::waitFor ([&]
                                      { return condition (status()); },
-                                     livenessTimeoutMs);
-    }
-
-    juce::Image shot() const { return windows.capture (windows.getBounds (panelWindow)); }
-
-    /** True when the area on screen looks like the artwork there, as when no control covers it. */
-    bool showsOnlyArtwork (juce::Rectangle<int> area, const juce::Image& artwork) const
-    {
-        return distance (shot(), artwork, area) < 12.0;
-    }
-
-    bool waitForScreen (juce::Rectangle<int> area, const juce::Image& artwork, bool expected) const
-    {
-        return WindowProbe::waitFor ([&]
-                                     { return showsOnlyArtwork (area, artwork) == expected; },
                                      livenessTimeoutMs);
     }
 
@@ -150,7 +138,8 @@ TEST_F (SimulatedInterface, KillingTheSimulatorHidesTheControlsAndANewOneGetsThe
 
 TEST_F (SimulatedInterface, ARestartedPanelPushesItsStoredStateToAFreshSimulator)
 {
-    auto& first = startPanelAtFullSize(); // on the panel's own machine: no simulator runs yet
+    machineChoice = "simulated"; // on the panel's own machine: no simulator runs yet
+    auto& first = startPanelAtFullSize();
     ASSERT_NE (panelWindow, 0u);
     ASSERT_TRUE (drag (onScreen (77, 100), onScreen (77, 200)));
     juce::Thread::sleep (300);
@@ -160,6 +149,7 @@ TEST_F (SimulatedInterface, ARestartedPanelPushesItsStoredStateToAFreshSimulator
     ASSERT_LT (stored, 0.0);
 
     startSimulator();
+    machineChoice = {};
     restartPanel();
 
     EXPECT_TRUE (waitForStatus ([stored] (const juce::var& s)

@@ -25,7 +25,7 @@ void EndToEndTest::SetUp()
 
 PanelProcess::Environment EndToEndTest::makeEnvironment() const
 {
-    return {
+    PanelProcess::Environment environment {
         { "DISPLAY", server.getDisplayName().toStdString() },
         { "HOME", root.getChildFile ("home").getFullPathName().toStdString() },
         { "XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toStdString() },
@@ -36,6 +36,14 @@ PanelProcess::Environment EndToEndTest::makeEnvironment() const
         { "UBSAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("UBSAN_OPTIONS", {}).toStdString() },
         { "LSAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("LSAN_OPTIONS", {}).toStdString() },
     };
+
+    if (machineChoice.isNotEmpty())
+        environment["PELVANO_MACHINE"] = machineChoice.toStdString();
+
+    for (const auto& [name, value] : extraEnvironment)
+        environment[name] = value;
+
+    return environment;
 }
 
 PanelProcess& EndToEndTest::startPanel (const juce::StringArray& arguments)
@@ -179,6 +187,24 @@ bool EndToEndTest::drag (juce::Point<int> from, juce::Point<int> to) const
 bool EndToEndTest::clickAt (juce::Point<int> at) const
 {
     return xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" });
+}
+
+juce::Image EndToEndTest::shot() const
+{
+    return windows.capture (windows.getBounds (panelWindow));
+}
+
+bool EndToEndTest::showsOnlyArtwork (juce::Rectangle<int> area, const juce::Image& artwork) const
+{
+    return distance (shot(), artwork, area) < 12.0;
+}
+
+bool EndToEndTest::waitForScreen (juce::Rectangle<int> area, const juce::Image& artwork, bool expected) const
+{
+    constexpr int screenTimeoutMs = 15000;
+    return WindowProbe::waitFor ([&]
+                                 { return showsOnlyArtwork (area, artwork) == expected; },
+                                 screenTimeoutMs);
 }
 
 double EndToEndTest::distance (const juce::Image& shot, const juce::Image& artwork, juce::Rectangle<int> area)

@@ -43,6 +43,15 @@ protected:
 
     bool clickAt (juce::Point<int> at) const;
 
+    /** What the panel's window shows now. */
+    juce::Image shot() const;
+
+    /** True when the area on screen looks like the artwork there, as when no control covers it. */
+    bool showsOnlyArtwork (juce::Rectangle<int> area, const juce::Image& artwork) const;
+
+    /** Waits until the area does (or does not) look like the artwork; false after 15 s. */
+    bool waitForScreen (juce::Rectangle<int> area, const juce::Image& artwork, bool expected) const;
+
     /** Mean colour distance between a shot of the full-size window and an image of the artwork,
         over a rectangle of the artwork. */
     static double distance (const juce::Image& shot, const juce::Image& artwork, juce::Rectangle<int> area);
@@ -69,6 +78,14 @@ protected:
 
     XServer server;
     WindowProbe windows { server.getConnection() };
+
+    /** The machine the programs started from now on run on ($PELVANO_MACHINE; empty leaves it
+        unset, so that the panel takes the simulator when one answers). Tests ask for the
+        simulated interface unless they say otherwise. */
+    juce::String machineChoice = "simulated";
+
+    /** More variables for the programs started from now on. */
+    PanelProcess::Environment extraEnvironment;
 
 private:
     PanelProcess::Environment makeEnvironment() const;
