@@ -11,6 +11,8 @@ PELVANO_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     clang libclang-rt-14-dev
+    libasound2-dev alsa-utils libudev-dev libsystemd-dev
+    umockdev libumockdev-dev python3-dbusmock dbus
 )
 
 pelvano_install_missing()

@@ -511,13 +511,14 @@ Status LinuxMachine::getOutputLevels (ObjectId object, std::vector<std::int8_t>&
     if (! peaks.has_value())
         return kAudioHardwareNoError;
 
-    // The graph hears the card's stream before the card's own volume and mute are applied.
-    const auto hardware = card->mixer != nullptr && card->mixer->hasVolume() ? card->mixer : nullptr;
-    const auto muted = hardware != nullptr && hardware->getMute().value_or (false);
+    // The graph hears the card's stream before the card's own volume and switch act on it, and
+    // after the software volume it applies itself.
+    const auto& mixer = card->mixer;
+    const auto muted = mixer != nullptr && mixer->getMute().value_or (false);
 
     for (std::uint32_t i = 0; i < levels.size() && i < peaks->size(); ++i)
     {
-        const auto decibels = hardware != nullptr ? hardware->getDb (i) : std::nullopt;
+        const auto decibels = mixer != nullptr && mixer->hasVolume() ? mixer->getDb (i) : std::nullopt;
         const auto gain = muted ? 0.0f : decibels.has_value() ? std::pow (10.0f, *decibels / 20.0f)
                                                               : 1.0f;
         levels[i] = rawLevelOf ((*peaks)[i], gain);

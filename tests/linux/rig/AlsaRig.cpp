@@ -21,7 +21,7 @@ juce::String multiPcm (int channels)
 juce::String cardConfiguration (const juce::String& card, const juce::File& state, const juce::String& name, int index, int outputs,
                                 int inputs, const AlsaRig::PelvanoLayout& layout)
 {
-    return "ctl." + card + " { type pelvano state \"" + state.getFullPathName() + "\" name \"" + name + "\" card " + juce::String (index) + " channels " + juce::String (outputs) + " min_db " + juce::String (layout.minimumDbHundredths) + " step_db " + juce::String (layout.stepDbHundredths) + " steps " + juce::String (layout.steps) + " per_output " + (layout.perOutput ? "true" : "false") + " lowest_mutes " + (layout.lowestStepMutes ? "true" : "false") + " }\n" + "pcm." + card + " { type asym playback.pcm " + multiPcm (outputs) + " capture.pcm " + multiPcm (inputs) + " }\n";
+    return "ctl." + card + " { type pelvano state \"" + state.getFullPathName() + "\" name \"" + name + "\" card " + juce::String (index) + " channels " + juce::String (outputs) + " min_db " + juce::String (layout.minimumDbHundredths) + " step_db " + juce::String (layout.stepDbHundredths) + " steps " + juce::String (layout.steps) + " per_output " + (layout.perOutput ? "true" : "false") + " lowest_mutes " + (layout.lowestStepMutes ? "true" : "false") + " volume " + (layout.hasVolume ? "true" : "false") + " }\n" + "pcm." + card + " { type asym playback.pcm " + multiPcm (outputs) + " capture.pcm " + multiPcm (inputs) + " }\n";
 }
 } // namespace
 

@@ -23,6 +23,7 @@ public:
         bool perOutput = false;
         int minimumDbHundredths = -9600, stepDbHundredths = 50, steps = pelvanoSteps;
         bool lowestStepMutes = false;
+        bool hasVolume = true;
     };
 
     explicit AlsaRig (const juce::File& folder);

@@ -7,12 +7,13 @@
     ENODEV and the descriptor reports an error.
 
         ctl.NAME { type pelvano  state "/abs/state"  name "Pelvano"  card 7  channels 8
-                   min_db -9600  step_db 50  steps 192  per_output false  lowest_mutes false }
+                   min_db -9600  step_db 50  steps 192  per_output false  lowest_mutes false  volume true }
 
     `card` is the index the card info reports (so that sysfs may hold a parent for it), the dB
     figures are hundredths of a dB, `per_output true` gives one mono volume control per output
     channel in place of the one with all channels, and `lowest_mutes true` makes the lowest step
-    of the scale a mute, as many kernel drivers' scales are.
+    of the scale a mute, as many kernel drivers' scales are. `volume false` leaves the volume out:
+    the card has its switch only, as a card whose volume the sound server applies in software.
 */
 
 #include <alsa/asoundlib.h>
@@ -44,7 +45,7 @@ struct card
 {
     snd_ctl_ext_t ext;
     char* path;
-    int channels, perOutput, steps;
+    int channels, perOutput, steps, hasVolume;
     unsigned int tlv[4];
     struct state known;
     unsigned int pendingEvents; /* one bit per element */
@@ -81,6 +82,9 @@ static int writeBytes (const struct card* card, const void* bytes, size_t size, 
 
 static int volumeElements (const struct card* card)
 {
+    if (! card->hasVolume)
+        return 0;
+
     return card->perOutput ? card->channels : 1;
 }
 
@@ -170,7 +174,8 @@ static int readInteger (snd_ctl_ext_t* ext, snd_ctl_ext_key_t key, long* value)
 
 static int clampStep (const struct card* card, long value)
 {
-    return value < 0 ? 0 : value > card->steps ? card->steps : (int) value;
+    return value < 0 ? 0 : value > card->steps ? card->steps
+                                               : (int) value;
 }
 
 static int writeInteger (snd_ctl_ext_t* ext, snd_ctl_ext_key_t key, long* value)
@@ -318,7 +323,7 @@ static int readNumber (snd_config_t* node, long* value)
 struct settings
 {
     const char *path, *name;
-    long card, channels, minimumDb, stepDb, steps, perOutput, lowestMutes;
+    long card, channels, minimumDb, stepDb, steps, perOutput, lowestMutes, volume;
 };
 
 static int readSettings (snd_config_t* conf, struct settings* settings)
@@ -354,6 +359,8 @@ static int readSettings (snd_config_t* conf, struct settings* settings)
             err = readNumber (node, &settings->steps);
         else if (strcmp (key, "per_output") == 0)
             err = readNumber (node, &settings->perOutput);
+        else if (strcmp (key, "volume") == 0)
+            err = readNumber (node, &settings->volume);
         else if (strcmp (key, "lowest_mutes") == 0)
             err = readNumber (node, &settings->lowestMutes);
         else
@@ -369,7 +376,7 @@ static int readSettings (snd_config_t* conf, struct settings* settings)
 SND_CTL_PLUGIN_DEFINE_FUNC (pelvano)
 {
     (void) root;
-    struct settings settings = { NULL, "Pelvano", -1, MAX_CHANNELS, -9600, 50, 192, 0, 0 };
+    struct settings settings = { NULL, "Pelvano", -1, MAX_CHANNELS, -9600, 50, 192, 0, 0, 1 };
 
     if (readSettings (conf, &settings) < 0)
         return -EINVAL;
@@ -383,6 +390,7 @@ SND_CTL_PLUGIN_DEFINE_FUNC (pelvano)
     card->channels = (int) settings.channels;
     card->steps = (int) settings.steps;
     card->perOutput = settings.perOutput != 0;
+    card->hasVolume = settings.volume != 0;
     card->tlv[0] = SND_CTL_TLVT_DB_SCALE;
     card->tlv[1] = 2 * sizeof (unsigned int);
     card->tlv[2] = (unsigned int) settings.minimumDb;

@@ -1,10 +1,44 @@
 #include "platform/CoreAudio.h"
 #include "support/LinuxRigTest.h"
 
+#include <atomic>
+#include <utility>
+
 namespace
 {
+/** A software volume as a graph keeps one on a card's node: eight channels from -96 to 0 dB. */
+class ScriptedVolume final : public platform::OutputVolume
+{
+public:
+    std::uint32_t getChannelCount() const override { return 8; }
+    Range getRange() const override { return { -96.0f, 0.0f }; }
+
+    std::optional<float> getDb (std::uint32_t channel) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return decibels.at (channel);
+    }
+
+    Write setDb (std::uint32_t channel, float value) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return std::exchange (decibels.at (channel), value) != value ? Write::changed : Write::unchanged;
+    }
+
+    std::optional<bool> getMute() override { return muted; }
+
+    Write setMute (bool value) override
+    {
+        return muted.exchange (value) != value ? Write::changed : Write::unchanged;
+    }
+
+    std::mutex lock;
+    std::vector<float> decibels = std::vector<float> (8, -6.0f);
+    std::atomic<bool> muted { false };
+};
+
 /** A graph as the machine sees one through its seam: a rate it drives the cards at, the rates
-    it takes, and what the cards play. */
+    it takes, a software volume, and what the cards play. */
 class ScriptedGraph final : public platform::AudioGraph
 {
 public:
@@ -27,7 +61,11 @@ public:
         return newRate == 96000.0;
     }
 
-    std::shared_ptr<platform::OutputVolume> getSoftwareVolume (const platform::AlsaCardIdentity&) override { return nullptr; }
+    std::shared_ptr<platform::OutputVolume> getSoftwareVolume (const platform::AlsaCardIdentity&) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return softwareVolume;
+    }
 
     std::optional<std::vector<float>> getPeaks (const platform::AlsaCardIdentity&) override
     {
@@ -49,11 +87,26 @@ public:
         toTell->graphRateChanged (uid);
     }
 
+    /** Another program changes a channel of the software volume. */
+    void changeVolume (const std::string& uid, std::uint32_t channel, float decibels)
+    {
+        softwareVolume->setDb (channel, decibels);
+        Listener* toTell = nullptr;
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            toTell = listener;
+        }
+
+        toTell->graphVolumeChanged (uid, channel);
+    }
+
     std::mutex lock;
     Listener* listener = nullptr;
     std::optional<double> rate;
     std::vector<std::pair<std::string, double>> ratesAsked;
     std::optional<std::vector<float>> peaks;
+    std::shared_ptr<ScriptedVolume> softwareVolume;
 };
 
 class LinuxMachineRate : public LinuxRigTest
@@ -175,5 +228,86 @@ TEST_F (LinuxMachineLevels, ApplyTheCardsOwnVolumeAndMuteToWhatTheGraphHears)
     ASSERT_EQ (write (pelvano, kAudioDevicePropertyMute, kAudioObjectPropertyScopeOutput, kAudioObjectPropertyElementMain, (std::uint32_t) 1), 0);
     ASSERT_EQ (machine->getOutputLevels (pelvano, levels), 0);
     EXPECT_EQ (levels, std::vector<std::int8_t> (8, 0));
+}
+
+TEST_F (LinuxMachineLevels, KeepTheSoftwareVolumeTheGraphHearsAlready)
+{
+    auto graph = std::make_unique<ScriptedGraph>();
+    graph->peaks = std::vector<float> (8, 0.5f);
+    graph->softwareVolume = std::make_shared<ScriptedVolume>();
+    startMachine (std::move (graph));
+    const auto pelvano = findDevice ("Pelvano");
+    ASSERT_NE (pelvano, 0u);
+
+    // The card has a volume of its own, which the graph's does not replace.
+    EXPECT_EQ (readDecibels (pelvano, 1), 0.0f);
+
+    std::vector<std::int8_t> levels;
+    ASSERT_EQ (machine->getOutputLevels (pelvano, levels), 0);
+    EXPECT_EQ (levels, std::vector<std::int8_t> (8, 62));
+}
+
+//==============================================================================
+/** A Pelvano whose card has its switch but no volume: the graph's software volume stands in. */
+class LinuxMachineSoftwareVolume : public LinuxRigTest
+{
+protected:
+    LinuxMachineSoftwareVolume() :
+        LinuxRigTest (withoutVolume()) {}
+
+    static AlsaRig::PelvanoLayout withoutVolume()
+    {
+        AlsaRig::PelvanoLayout layout;
+        layout.hasVolume = false;
+        return layout;
+    }
+
+    void SetUp() override
+    {
+        LinuxRigTest::SetUp();
+        auto graph = std::make_unique<ScriptedGraph>();
+        graph->softwareVolume = std::make_shared<ScriptedVolume>();
+        graph->peaks = std::vector<float> (8, 1.0f);
+        scripted = graph.get();
+        startMachine (std::move (graph));
+        pelvano = findDevice ("Pelvano");
+        ASSERT_NE (pelvano, 0u);
+    }
+
+    ScriptedGraph* scripted = nullptr;
+    platform::ObjectId pelvano = 0;
+};
+
+TEST_F (LinuxMachineSoftwareVolume, ReadsAndWritesTheChannelsThroughTheGraph)
+{
+    EXPECT_EQ (readDecibels (pelvano, 3), -6.0f);
+    EXPECT_FLOAT_EQ (readScalar (pelvano, 3), 90.0f / 96.0f);
+
+    ASSERT_EQ (writeDecibels (pelvano, 3, -12.0f), 0);
+
+    EXPECT_EQ (*scripted->softwareVolume->getDb (2), -12.0f);
+    EXPECT_EQ (recorder.changesOf (pelvano, kAudioDevicePropertyVolumeDecibels).size(), 1u);
+}
+
+TEST_F (LinuxMachineSoftwareVolume, ReportsAChannelAnotherProgramChangesInTheGraph)
+{
+    scripted->changeVolume ("alsa:/devices/1-1/card7", 6, -40.0f);
+
+    const auto changes = recorder.changesOf (pelvano, kAudioDevicePropertyVolumeDecibels);
+    ASSERT_EQ (changes.size(), 1u);
+    EXPECT_EQ (changes.front().addresses.front().element, 7u);
+    EXPECT_EQ (readDecibels (pelvano, 7), -40.0f);
+}
+
+TEST_F (LinuxMachineSoftwareVolume, KeepsTheCardsOwnSwitchAsTheMute)
+{
+    ASSERT_EQ (write (pelvano, kAudioDevicePropertyMute, kAudioObjectPropertyScopeOutput, kAudioObjectPropertyElementMain, (std::uint32_t) 1), 0);
+
+    EXPECT_EQ (alsa.readSwitch ("pelvano"), false);
+    EXPECT_FALSE (scripted->softwareVolume->muted);
+
+    std::vector<std::int8_t> levels;
+    ASSERT_EQ (machine->getOutputLevels (pelvano, levels), 0);
+    EXPECT_EQ (levels, std::vector<std::int8_t> (8, 0)) << "the switch acts after the graph hears the stream";
 }
 } // namespace
