@@ -242,8 +242,12 @@ AlsaCard LinuxMachine::readStreamsOf (Card& card)
     // Opening the PCM devices takes a while: the cards stay free meanwhile.
     readAlsaStreams (alsa);
 
+    // Only the streams change: the card's identity is read without the lock.
     const std::lock_guard<std::mutex> guard (lock);
-    card.alsa = alsa;
+    card.alsa.inputStreams = alsa.inputStreams;
+    card.alsa.outputStreams = alsa.outputStreams;
+    card.alsa.captureDevices = alsa.captureDevices;
+    card.alsa.playbackDevices = alsa.playbackDevices;
     card.streamsRead = true;
     return alsa;
 }

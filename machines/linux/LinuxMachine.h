@@ -45,6 +45,7 @@ public:
     void pause (unsigned int seconds) override;
 
 private:
+    /** Set up before it is listed; afterwards only its streams change, under `lock`. */
     struct Card
     {
         ObjectId id = 0;
