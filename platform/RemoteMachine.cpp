@@ -15,22 +15,28 @@ constexpr int stopCheckMs = 100;
 // The simulator drops connections that stay quiet for long; one quiet for this long is renewed.
 constexpr auto requestConnectionLifetime = std::chrono::seconds (20);
 
-std::optional<Reply> exchange (int fd, const Request& request)
+int millisecondsUntil (std::int64_t deadline)
+{
+    return (int) std::max<std::int64_t> (deadline - deadlineAfter (0), 0);
+}
+
+std::optional<Reply> exchange (int fd, const Request& request, std::int64_t deadline)
 {
     if (! writeFrame (fd, encode (request)))
         return std::nullopt;
 
-    const auto frame = readFrame (fd, RemoteMachine::replyDeadlineMs);
+    const auto frame = readFrame (fd, millisecondsUntil (deadline));
     return frame.has_value() ? decodeReply (*frame) : std::nullopt;
 }
 
 ScopedFd subscribe (const std::string& path)
 {
-    auto fd = connectToSocket (path);
+    const auto deadline = deadlineAfter (RemoteMachine::callDeadlineMs);
+    auto fd = connectToSocket (path, RemoteMachine::callDeadlineMs);
     Request request;
     request.type = MessageType::subscribe;
 
-    if (fd.isValid() && ! exchange (fd.get(), request).has_value())
+    if (fd.isValid() && ! exchange (fd.get(), request, deadline).has_value())
         fd.reset();
 
     return fd;
@@ -63,8 +69,9 @@ std::shared_ptr<RemoteMachine> RemoteMachine::connect (const std::string& socket
 
 std::optional<Reply> RemoteMachine::request (const std::string& socketPath, const Request& request)
 {
+    const auto deadline = deadlineAfter (commandReplyDeadlineMs);
     const auto fd = connectToSocket (socketPath);
-    return fd.isValid() ? exchange (fd.get(), request) : std::nullopt;
+    return fd.isValid() ? exchange (fd.get(), request, deadline) : std::nullopt;
 }
 
 RemoteMachine::RemoteMachine (std::string socketPath, ScopedFd eventStream) :
@@ -115,6 +122,26 @@ void RemoteMachine::notify (const std::function<void (Observer&)>& notification)
 std::optional<Reply> RemoteMachine::call (const Request& request)
 {
     const std::lock_guard<std::mutex> guard (requestLock);
+
+    // A simulator that left a call unanswered counts as gone until the link finds it answering,
+    // so that no call waits for it again.
+    if (! linked)
+        return std::nullopt;
+
+    auto reply = exchangeOnRequestConnection (request);
+
+    if (! reply.has_value())
+    {
+        requests.reset();
+        linked = false;
+    }
+
+    return reply;
+}
+
+std::optional<Reply> RemoteMachine::exchangeOnRequestConnection (const Request& request)
+{
+    const auto deadline = deadlineAfter (callDeadlineMs);
     const auto now = std::chrono::steady_clock::now();
 
     if (now - lastRequest > requestConnectionLifetime)
@@ -123,14 +150,9 @@ std::optional<Reply> RemoteMachine::call (const Request& request)
     lastRequest = now;
 
     if (! requests.isValid())
-        requests = connectToSocket (path);
+        requests = connectToSocket (path, callDeadlineMs);
 
-    auto reply = requests.isValid() ? exchange (requests.get(), request) : std::nullopt;
-
-    if (! reply.has_value())
-        requests.reset();
-
-    return reply;
+    return requests.isValid() ? exchange (requests.get(), request, deadline) : std::nullopt;
 }
 
 Status RemoteMachine::getAudioProperty (ObjectId object, const PropertyAddress& address, PropertyValue& value)
@@ -202,62 +224,59 @@ void RemoteMachine::pause (unsigned int seconds)
 //==============================================================================
 void RemoteMachine::followSimulator()
 {
-    std::unique_lock<std::mutex> guard (linkLock);
-
-    while (! stopping)
+    do
     {
-        if (events.isValid())
+        readEvents();
+
+        if (isStopping())
+            return;
+
+        linked = false;
+
         {
-            guard.unlock();
-            readEvents();
-            guard.lock();
-
-            if (! stopping)
-            {
-                events.reset();
-                guard.unlock();
-                reportLoss();
-                guard.lock();
-            }
-
-            continue;
+            const std::lock_guard<std::mutex> guard (requestLock);
+            requests.reset();
         }
 
-        linkWake.wait_for (guard, std::chrono::milliseconds (reconnectPeriodMs), [this]
-                           { return stopping; });
+        events.reset();
+        reportLoss();
+    } while (waitForSimulator());
+}
 
-        if (stopping)
-            break;
-
-        guard.unlock();
-        auto stream = subscribe (path);
-
-        if (stream.isValid())
+bool RemoteMachine::waitForSimulator()
+{
+    for (;;)
+    {
         {
-            reportReturn();
-            guard.lock();
+            std::unique_lock<std::mutex> guard (linkLock);
+
+            if (linkWake.wait_for (guard, std::chrono::milliseconds (reconnectPeriodMs), [this]
+                                   { return stopping; }))
+                return false;
+        }
+
+        if (auto stream = subscribe (path); stream.isValid())
+        {
             events = std::move (stream);
-        }
-        else
-        {
-            guard.lock();
+            linked = true;
+            reportReturn();
+            return true;
         }
     }
+}
+
+bool RemoteMachine::isStopping()
+{
+    const std::lock_guard<std::mutex> guard (linkLock);
+    return stopping;
 }
 
 void RemoteMachine::readEvents()
 {
     const auto fd = events.get();
 
-    for (;;)
+    while (linked && ! isStopping())
     {
-        {
-            const std::lock_guard<std::mutex> guard (linkLock);
-
-            if (stopping)
-                return;
-        }
-
         if (! waitUntilReadable (fd, stopCheckMs))
             continue;
 

@@ -3,6 +3,7 @@
 #include "platform/HwProtocol.h"
 #include "platform/UnixSocket.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -15,8 +16,9 @@ namespace platform
 {
 /** The machine served by a simulator process. Calls are requests over one connection; the
     machine's changes arrive as events over another, read by a thread of this object that hands
-    them to the observers. When the simulator goes away the machine reports its devices gone, and
-    every half second it looks for a simulator to come back, then reports what that one has.
+    them to the observers. When the simulator goes away, or leaves a call unanswered for longer
+    than a user would notice, the machine reports its devices gone and calls fail at once; every
+    half second it looks for a simulator that answers, then reports what that one has.
 */
 class RemoteMachine final : public Machine
 {
@@ -37,17 +39,24 @@ public:
     void allowPowerChange (std::intptr_t requestId) override;
     void pause (unsigned int seconds) override;
 
-    /** Sends one request to the simulator at the path and waits for its reply. */
+    /** Sends one request to the simulator at the path and waits for its reply, as a command
+        does: for longer than a call of the machine waits. */
     static std::optional<Reply> request (const std::string& socketPath, const Request& request);
 
-    static constexpr int replyDeadlineMs = 5000;
+    /** The longest a call waits for the simulator: well below a freeze that a user would notice
+        on the thread that calls, well above a reply on a loaded machine. */
+    static constexpr int callDeadlineMs = 300;
+    static constexpr int commandReplyDeadlineMs = 5000;
     static constexpr int reconnectPeriodMs = 500;
 
 private:
     std::optional<Reply> call (const Request& request);
+    std::optional<Reply> exchangeOnRequestConnection (const Request& request);
 
     void followSimulator();
+    bool waitForSimulator();
     void readEvents();
+    bool isStopping();
     void deliver (const Event& event);
     void reportLoss();
     void reportReturn();
@@ -59,13 +68,18 @@ private:
     ScopedFd requests;
     std::chrono::steady_clock::time_point lastRequest;
 
+    // False from the moment the simulator is found gone until the link has found one that answers.
+    std::atomic<bool> linked { true };
+
     std::mutex observerLock;
     std::vector<Observer*> observers;
 
-    std::mutex linkLock;
-    std::condition_variable linkWake;
+    // The event stream and the devices last reported belong to the link's thread.
     ScopedFd events;
     std::map<std::uint64_t, UsbDevice> knownUsbDevices;
+
+    std::mutex linkLock;
+    std::condition_variable linkWake;
     bool stopping = false;
     std::thread link;
 };

@@ -1,5 +1,6 @@
 #include "platform/RemoteMachine.h"
 #include "ServedSimulator.h"
+#include "SimulatorRelay.h"
 #include "platform/CoreAudio.h"
 #include "platform/DefaultMachine.h"
 
@@ -137,6 +138,49 @@ TEST_F (RemoteMachine, GivesTheLevelsTheInterfacePlays)
 
     EXPECT_EQ (machine->getOutputLevels (simulator.pelvanoObject(), levels), kAudioHardwareNoError);
     EXPECT_EQ (levels, std::vector<std::int8_t> (8, 123));
+}
+
+//==============================================================================
+/** The machine reaches the simulator through a relay, which can make the simulator fall silent. */
+class ASilentSimulator : public RemoteMachine
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (simulator.start());
+        ASSERT_TRUE (relay.start());
+        machine = platform::RemoteMachine::connect (relay.getSocketPath());
+        ASSERT_NE (machine, nullptr);
+        machine->addObserver (recorder);
+    }
+
+    SimulatorRelay relay { simulator.getSocketPath(), simulator.getSocketPath() + ".relay" };
+};
+
+TEST_F (ASilentSimulator, HoldsACallOnlyBrieflyAndCountsAsGoneUntilItAnswersAgain)
+{
+    const auto pelvano = simulator.pelvanoObject();
+    relay.goSilent();
+
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (machine->setAudioProperty (pelvano, volumeOf (1), -3.0f), kAudioHardwareBadObjectError);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 2000.0) << "the call waited on for the silent simulator";
+    ASSERT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return relay.countUnansweredRequests() > 0; }));
+
+    EXPECT_TRUE (devicesOf (*machine).empty());
+    EXPECT_EQ (machine->watchAudioObject (pelvano), kAudioHardwareBadObjectError);
+    EXPECT_EQ (relay.countUnansweredRequests(), 1) << "later calls waited for the silent simulator again";
+    EXPECT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return recorder.detached == 1; }));
+    EXPECT_TRUE (recorder.sawChangeOf (kAudioHardwarePropertyDevices));
+
+    relay.answerAgain();
+    EXPECT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return recorder.attached == 1; }));
+    EXPECT_EQ (devicesOf (*machine).size(), 2u);
+    EXPECT_EQ (machine->setAudioProperty (pelvano, volumeOf (1), -3.0f), kAudioHardwareNoError);
+    EXPECT_EQ (simulator.getMachine().findAudioDevice (pelvano)->outputVolumesDb[0], -3.0f);
 }
 
 TEST (TheDefaultMachine, IsTheSimulatorsWhenOneAnswersAndThisProcesssOwnOtherwise)
