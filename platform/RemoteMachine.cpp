@@ -209,7 +209,39 @@ std::vector<UsbDevice> RemoteMachine::getUsbDevices()
     return reply.has_value() ? reply->usbDevices : std::vector<UsbDevice> {};
 }
 
-void RemoteMachine::allowPowerChange (std::intptr_t requestId)
+PowerClient RemoteMachine::registerPowerClient()
+{
+    const std::lock_guard<std::mutex> guard (powerLock);
+    return allowances.addClient();
+}
+
+void RemoteMachine::deregisterPowerClient (PowerClient client)
+{
+    std::vector<std::intptr_t> completed;
+
+    {
+        const std::lock_guard<std::mutex> guard (powerLock);
+        completed = allowances.removeClient (client);
+    }
+
+    for (const auto requestId : completed)
+        passAllowanceOn (requestId);
+}
+
+void RemoteMachine::allowPowerChange (PowerClient client, std::intptr_t requestId)
+{
+    bool completes = false;
+
+    {
+        const std::lock_guard<std::mutex> guard (powerLock);
+        completes = allowances.allow (client, requestId);
+    }
+
+    if (completes)
+        passAllowanceOn (requestId);
+}
+
+void RemoteMachine::passAllowanceOn (std::intptr_t requestId)
 {
     auto request = requestOf (MessageType::allowPowerChange);
     request.requestId = requestId;
@@ -309,16 +341,39 @@ void RemoteMachine::deliver (const Event& event)
                     { o.usbDeviceDetached (event.device); });
             break;
         case MessageType::powerMessageSent:
-            notify ([&event] (Observer& o)
-                    { o.powerMessageSent (event.message, (std::intptr_t) event.requestId); });
+            deliverPowerMessage (event);
             break;
         default:
             break;
     }
 }
 
+void RemoteMachine::deliverPowerMessage (const Event& event)
+{
+    const auto requestId = (std::intptr_t) event.requestId;
+    auto nobodyToWaitFor = false;
+
+    if (waitsForAllowance (event.message))
+    {
+        const std::lock_guard<std::mutex> guard (powerLock);
+        nobodyToWaitFor = allowances.open (requestId);
+    }
+
+    if (nobodyToWaitFor)
+        passAllowanceOn (requestId);
+
+    notify ([&event, requestId] (Observer& o)
+            { o.powerMessageSent (event.message, requestId); });
+}
+
 void RemoteMachine::reportLoss()
 {
+    {
+        // What the simulator that is gone waited for, nobody needs to allow any more.
+        const std::lock_guard<std::mutex> guard (powerLock);
+        allowances.closeAll();
+    }
+
     // Whatever the simulator had is gone with it, as when a USB interface is pulled out.
     for (const auto& [busId, device] : std::exchange (knownUsbDevices, {}))
         notify ([&device = device] (Observer& o)

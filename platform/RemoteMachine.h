@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/HwProtocol.h"
+#include "platform/PowerAllowances.h"
 #include "platform/UnixSocket.h"
 
 #include <atomic>
@@ -36,7 +37,9 @@ public:
     Status watchAudioObject (ObjectId object) override;
     Status getOutputLevels (ObjectId object, std::vector<std::int8_t>& levels) override;
     std::vector<UsbDevice> getUsbDevices() override;
-    void allowPowerChange (std::intptr_t requestId) override;
+    PowerClient registerPowerClient() override;
+    void deregisterPowerClient (PowerClient client) override;
+    void allowPowerChange (PowerClient client, std::intptr_t requestId) override;
     void pause (unsigned int seconds) override;
 
     /** Sends one request to the simulator at the path and waits for its reply, as a command
@@ -58,6 +61,8 @@ private:
     void readEvents();
     bool isStopping();
     void deliver (const Event& event);
+    void deliverPowerMessage (const Event& event);
+    void passAllowanceOn (std::intptr_t requestId);
     void reportLoss();
     void reportReturn();
     void notify (const std::function<void (Observer&)>& notification);
@@ -73,6 +78,10 @@ private:
 
     std::mutex observerLock;
     std::vector<Observer*> observers;
+
+    // The clients here: the simulator counts this machine as one client, allowing for them all.
+    std::mutex powerLock;
+    PowerAllowances allowances;
 
     // The event stream and the devices last reported belong to the link's thread.
     ScopedFd events;

@@ -104,14 +104,39 @@ TEST_F (RemoteMachine, TellsItsObserversOfChangesOtherProgramsMake)
 
 TEST_F (RemoteMachine, PassesPowerMessagesOnAndTheirAllowanceBack)
 {
+    const auto client = machine->registerPowerClient();
     simulator.getMachine().sleep();
 
     ASSERT_TRUE (ServedSimulator::waitFor ([this]
                                            { return recorder.powerMessages > 0; }));
-    machine->allowPowerChange (recorder.lastRequest);
+    EXPECT_TRUE (simulator.getMachine().isWaitingForPowerChange());
+    machine->allowPowerChange (client, recorder.lastRequest);
     EXPECT_TRUE (ServedSimulator::waitFor ([this]
                                            { return simulator.getMachine().isAsleep(); }));
     EXPECT_EQ (simulator.getMachine().getAllowedPowerChanges(), 1);
+}
+
+TEST_F (RemoteMachine, ASleepWaitsUntilEveryPanelHasAllowedItOrGone)
+{
+    auto other = platform::RemoteMachine::connect (simulator.getSocketPath());
+    ASSERT_NE (other, nullptr);
+    Recorder otherRecorder;
+    other->addObserver (otherRecorder);
+    const auto client = machine->registerPowerClient();
+    other->registerPowerClient();
+
+    simulator.getMachine().sleep();
+    ASSERT_TRUE (ServedSimulator::waitFor ([&]
+                                           { return recorder.powerMessages > 0 && otherRecorder.powerMessages > 0; }));
+    machine->allowPowerChange (client, recorder.lastRequest);
+    EXPECT_TRUE (simulator.getMachine().isWaitingForPowerChange()) << "the first panel's allowance ended the wait";
+    EXPECT_FALSE (simulator.getMachine().isAsleep());
+
+    other->removeObserver (otherRecorder);
+    other = nullptr;
+    EXPECT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return simulator.getMachine().isAsleep(); }));
+    EXPECT_EQ (simulator.getMachine().getTimedOutPowerChanges(), 0);
 }
 
 TEST_F (RemoteMachine, WhenTheSimulatorEndsItReportsTheInterfaceGoneAndWhenOneReturnsItReportsItBack)
