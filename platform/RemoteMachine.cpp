@@ -12,9 +12,6 @@ namespace
 constexpr int eventDeadlineMs = 500;
 constexpr int stopCheckMs = 100;
 
-// The simulator drops connections that stay quiet for long; one quiet for this long is renewed.
-constexpr auto requestConnectionLifetime = std::chrono::seconds (20);
-
 int millisecondsUntil (std::int64_t deadline)
 {
     return (int) std::max<std::int64_t> (deadline - deadlineAfter (0), 0);
@@ -61,10 +58,10 @@ bool isDeviceList (ObjectId object, const PropertyAddress& address)
 }
 } // namespace
 
-std::shared_ptr<RemoteMachine> RemoteMachine::connect (const std::string& socketPath)
+std::shared_ptr<RemoteMachine> RemoteMachine::connect (const std::string& socketPath, int quietLifetimeMs)
 {
     auto events = subscribe (socketPath);
-    return events.isValid() ? std::make_shared<RemoteMachine> (socketPath, std::move (events)) : nullptr;
+    return events.isValid() ? std::make_shared<RemoteMachine> (socketPath, std::move (events), quietLifetimeMs) : nullptr;
 }
 
 std::optional<Reply> RemoteMachine::request (const std::string& socketPath, const Request& request)
@@ -74,8 +71,9 @@ std::optional<Reply> RemoteMachine::request (const std::string& socketPath, cons
     return fd.isValid() ? exchange (fd.get(), request, deadline) : std::nullopt;
 }
 
-RemoteMachine::RemoteMachine (std::string socketPath, ScopedFd eventStream) :
+RemoteMachine::RemoteMachine (std::string socketPath, ScopedFd eventStream, int quietLifetimeMs) :
     path (std::move (socketPath)),
+    quietLifetime (quietLifetimeMs),
     events (std::move (eventStream))
 {
     for (const auto& device : getUsbDevices())
@@ -144,7 +142,7 @@ std::optional<Reply> RemoteMachine::exchangeOnRequestConnection (const Request& 
     const auto deadline = deadlineAfter (callDeadlineMs);
     const auto now = std::chrono::steady_clock::now();
 
-    if (now - lastRequest > requestConnectionLifetime)
+    if (now - lastRequest > quietLifetime)
         requests.reset();
 
     lastRequest = now;

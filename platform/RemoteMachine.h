@@ -24,10 +24,14 @@ namespace platform
 class RemoteMachine final : public Machine
 {
 public:
-    /** A machine linked to the simulator at the path; nothing if none answers there. */
-    static std::shared_ptr<RemoteMachine> connect (const std::string& socketPath);
+    /** The simulator closes quiet connections; the machine renews one quiet for this long first. */
+    static constexpr int defaultQuietLifetimeMs = 20000;
+    static_assert (defaultQuietLifetimeMs < quietConnectionCloseMs);
 
-    RemoteMachine (std::string socketPath, ScopedFd eventStream);
+    /** A machine linked to the simulator at the path; nothing if none answers there. */
+    static std::shared_ptr<RemoteMachine> connect (const std::string& socketPath, int quietLifetimeMs = defaultQuietLifetimeMs);
+
+    RemoteMachine (std::string socketPath, ScopedFd eventStream, int quietLifetimeMs = defaultQuietLifetimeMs);
     ~RemoteMachine() override;
 
     void addObserver (Observer& observer) override;
@@ -68,6 +72,7 @@ private:
     void notify (const std::function<void (Observer&)>& notification);
 
     const std::string path;
+    const std::chrono::milliseconds quietLifetime;
 
     std::mutex requestLock;
     ScopedFd requests;

@@ -84,6 +84,12 @@ struct SimulatorServer::Connection
 };
 
 SimulatorServer::SimulatorServer() :
+    SimulatorServer (Options {})
+{
+}
+
+SimulatorServer::SimulatorServer (Options optionsToUse) :
+    options (optionsToUse),
     machine (std::make_shared<SimulatedMachine>())
 {
     machine->addAudioDevice (builtInAudioDevice());
@@ -165,6 +171,13 @@ void SimulatorServer::acceptConnections()
     }
 }
 
+int SimulatorServer::countConnections()
+{
+    const std::lock_guard<std::mutex> guard (connectionsLock);
+    return (int) std::count_if (connections.begin(), connections.end(), [] (const auto& connection)
+                                { return ! connection->finished; });
+}
+
 void SimulatorServer::reapFinishedConnections()
 {
     const std::lock_guard<std::mutex> guard (connectionsLock);
@@ -187,7 +200,7 @@ void SimulatorServer::serve (Connection& connection)
 {
     const auto fd = connection.fd.get();
 
-    for (int idleMs = 0; ! stopping && idleMs < idleLimitMs;)
+    for (int idleMs = 0; ! stopping && idleMs < options.idleLimitMs;)
     {
         if (! waitUntilReadable (fd, pollSliceMs))
         {

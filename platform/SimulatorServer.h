@@ -22,8 +22,14 @@ namespace platform
 class SimulatorServer final : private Machine::Observer
 {
 public:
+    struct Options
+    {
+        int idleLimitMs = quietConnectionCloseMs;
+    };
+
     /** The machine served: the built-in sound card and the Pelvano plugged in, playing music. */
     SimulatorServer();
+    explicit SimulatorServer (Options optionsToUse);
     ~SimulatorServer() override;
 
     /** Starts serving at the path; on failure the error says why. */
@@ -32,9 +38,11 @@ public:
 
     SimulatedMachine& getMachine() { return *machine; }
 
+    /** The connections being served now, event streams included. */
+    int countConnections();
+
     static constexpr int maxConnections = 32;
     static constexpr int messageDeadlineMs = 500;
-    static constexpr int idleLimitMs = 30000;
 
 private:
     struct Connection;
@@ -60,6 +68,7 @@ private:
     void usbDeviceDetached (const UsbDevice& device) override;
     void powerMessageSent (PowerMessage message, std::intptr_t requestId) override;
 
+    const Options options;
     std::shared_ptr<SimulatedMachine> machine;
 
     std::mutex controlLock;

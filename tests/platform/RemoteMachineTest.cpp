@@ -1,4 +1,5 @@
 #include "platform/RemoteMachine.h"
+#include "MachineRecorder.h"
 #include "ServedSimulator.h"
 #include "SimulatorRelay.h"
 #include "platform/CoreAudio.h"
@@ -10,40 +11,6 @@
 
 namespace
 {
-/** Counts what a machine tells its observers. */
-class Recorder final : public platform::Machine::Observer
-{
-public:
-    void audioPropertiesChanged (platform::ObjectId, const std::vector<platform::PropertyAddress>& addresses) override
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-
-        for (const auto& address : addresses)
-            changed.push_back (address.selector);
-    }
-
-    void usbDeviceAttached (const platform::UsbDevice&) override { ++attached; }
-    void usbDeviceDetached (const platform::UsbDevice&) override { ++detached; }
-    void powerMessageSent (platform::PowerMessage, std::intptr_t requestId) override
-    {
-        lastRequest = requestId;
-        ++powerMessages;
-    }
-
-    bool sawChangeOf (std::uint32_t selector)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return std::find (changed.begin(), changed.end(), selector) != changed.end();
-    }
-
-    std::atomic<int> attached { 0 }, detached { 0 }, powerMessages { 0 };
-    std::atomic<std::intptr_t> lastRequest { 0 };
-
-private:
-    std::mutex lock;
-    std::vector<std::uint32_t> changed;
-};
-
 std::vector<platform::ObjectId> devicesOf (platform::Machine& machine)
 {
     platform::PropertyValue value;
@@ -75,7 +42,7 @@ protected:
 
     ServedSimulator simulator;
     std::shared_ptr<platform::RemoteMachine> machine;
-    Recorder recorder;
+    MachineRecorder recorder;
 };
 
 TEST_F (RemoteMachine, ReadsAndWritesTheServedInterface)
@@ -120,7 +87,7 @@ TEST_F (RemoteMachine, ASleepWaitsUntilEveryPanelHasAllowedItOrGone)
 {
     auto other = platform::RemoteMachine::connect (simulator.getSocketPath());
     ASSERT_NE (other, nullptr);
-    Recorder otherRecorder;
+    MachineRecorder otherRecorder;
     other->addObserver (otherRecorder);
     const auto client = machine->registerPowerClient();
     other->registerPowerClient();
@@ -166,8 +133,9 @@ TEST_F (RemoteMachine, GivesTheLevelsTheInterfacePlays)
 }
 
 //==============================================================================
-/** The machine reaches the simulator through a relay, which can make the simulator fall silent. */
-class ASilentSimulator : public RemoteMachine
+/** The machine reaches the simulator through a relay, which can make the simulator fall silent
+    or send what it never would. */
+class RelayedSimulator : public RemoteMachine
 {
 protected:
     void SetUp() override
@@ -181,6 +149,8 @@ protected:
 
     SimulatorRelay relay { simulator.getSocketPath(), simulator.getSocketPath() + ".relay" };
 };
+
+using ASilentSimulator = RelayedSimulator;
 
 TEST_F (ASilentSimulator, HoldsACallOnlyBrieflyAndCountsAsGoneUntilItAnswersAgain)
 {
@@ -208,6 +178,71 @@ TEST_F (ASilentSimulator, HoldsACallOnlyBrieflyAndCountsAsGoneUntilItAnswersAgai
     EXPECT_EQ (simulator.getMachine().findAudioDevice (pelvano)->outputVolumesDb[0], -3.0f);
 }
 
+struct MalformedEvent
+{
+    const char* what;
+    std::string payload;
+};
+
+class AnEventStream : public RelayedSimulator,
+                      public ::testing::WithParamInterface<MalformedEvent>
+{
+};
+
+TEST_P (AnEventStream, ThatCarriesAMalformedEventIsDroppedAndTheMachineLinksAgain)
+{
+    relay.sendOnEventStreams (GetParam().payload);
+
+    EXPECT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return recorder.detached == 1; }));
+    EXPECT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return recorder.attached == 1; }));
+    EXPECT_EQ (devicesOf (*machine).size(), 2u);
+
+    simulator.getMachine().setNominalRate (simulator.pelvanoObject(), 96000.0);
+    EXPECT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return recorder.sawChangeOf (kAudioDevicePropertyNominalSampleRate); }));
+}
+
+platform::Event deviceAttached()
+{
+    platform::Event event;
+    event.type = platform::MessageType::usbDeviceAttached;
+    event.device = platform::pelvanoUsbDevice();
+    return event;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    RemoteMachine, AnEventStream,
+    ::testing::Values (
+        MalformedEvent { "an event cut short", platform::encode (deviceAttached()).substr (0, 6) },
+        MalformedEvent { "an event with a byte too many", platform::encode (deviceAttached()) + "x" },
+        MalformedEvent { "an unknown message", "\x7f" },
+        MalformedEvent { "a reply out of place", platform::encode (platform::Reply {}) }),
+    [] (const auto& info)
+    { return juce::String (info.param.what).replaceCharacter (' ', '_').toStdString(); });
+
+//==============================================================================
+TEST (AQuietRequestConnection, IsRenewedBeforeTheSimulatorClosesItAndTheLinkHolds)
+{
+    ServedSimulator simulator ({ 300 });
+    ASSERT_TRUE (simulator.start());
+    const auto machine = platform::RemoteMachine::connect (simulator.getSocketPath(), 100);
+    ASSERT_NE (machine, nullptr);
+    MachineRecorder recorder;
+    machine->addObserver (recorder);
+    ASSERT_EQ (devicesOf (*machine).size(), 2u);
+
+    // Quiet until the simulator has closed the request connection: only the event stream is left.
+    ASSERT_TRUE (ServedSimulator::waitFor ([&]
+                                           { return simulator.countConnections() == 1; }));
+
+    EXPECT_EQ (devicesOf (*machine).size(), 2u);
+    EXPECT_EQ (recorder.detached, 0);
+    machine->removeObserver (recorder);
+}
+
+//==============================================================================
 TEST (TheDefaultMachine, IsTheSimulatorsWhenOneAnswersAndThisProcesssOwnOtherwise)
 {
     ServedSimulator simulator;
