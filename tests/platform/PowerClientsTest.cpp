@@ -1,6 +1,6 @@
+#include "machines/simulated/SimulatedMachine.h"
 #include "platform/IOKit.h"
 #include "platform/MachineSelection.h"
-#include "platform/SimulatedMachine.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

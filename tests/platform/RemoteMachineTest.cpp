@@ -1,9 +1,11 @@
-#include "platform/RemoteMachine.h"
+#include "machines/simulator-link/RemoteMachine.h"
 #include "MachineRecorder.h"
 #include "ServedSimulator.h"
 #include "SimulatorRelay.h"
+#include "machines/MachineChoice.h"
+#include "machines/simulated/SimulatedDevices.h"
+#include "machines/simulator-link/SimulatorSocketPath.h"
 #include "platform/CoreAudio.h"
-#include "platform/DefaultMachine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "SimulatorRelay.h"
 
-#include "platform/HwProtocol.h"
+#include "machines/simulator-link/HwProtocol.h"
 
 #include <poll.h>
 

@@ -1,7 +1,7 @@
 #include "MachineRecorder.h"
 #include "ServedSimulator.h"
+#include "machines/simulator-link/RemoteMachine.h"
 #include "platform/CoreAudio.h"
-#include "platform/RemoteMachine.h"
 #include "platform/UnixSocket.h"
 
 #include <gtest/gtest.h>

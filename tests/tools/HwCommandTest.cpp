@@ -1,6 +1,6 @@
 #include "../platform/ServedSimulator.h"
 #include "HwCommandLine.h"
-#include "platform/RemoteMachine.h"
+#include "machines/simulator-link/RemoteMachine.h"
 
 #include <gtest/gtest.h>
 

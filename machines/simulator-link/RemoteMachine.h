@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/HwProtocol.h"
+#include "machines/simulator-link/HwProtocol.h"
+#include "platform/MachineObservers.h"
 #include "platform/PowerAllowances.h"
 #include "platform/UnixSocket.h"
 
@@ -69,7 +70,7 @@ private:
     void passAllowanceOn (std::intptr_t requestId);
     void reportLoss();
     void reportReturn();
-    void notify (const std::function<void (Observer&)>& notification);
+    void notify (const MachineObservers::Notification& notification);
 
     const std::string path;
     const std::chrono::milliseconds quietLifetime;
@@ -81,8 +82,7 @@ private:
     // False from the moment the simulator is found gone until the link has found one that answers.
     std::atomic<bool> linked { true };
 
-    std::mutex observerLock;
-    std::vector<Observer*> observers;
+    MachineObservers observers;
 
     // The clients here: the simulator counts this machine as one client, allowing for them all.
     std::mutex powerLock;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "machines/simulated/SimulatedSignal.h"
 #include "platform/Machine.h"
+#include "platform/MachineObservers.h"
 #include "platform/PowerAllowances.h"
-#include "platform/SimulatedSignal.h"
 
 #include <condition_variable>
 #include <deque>
@@ -121,7 +122,7 @@ private:
         SimulatedAudioDevice device;
     };
 
-    using Notification = std::function<void (Observer&)>;
+    using Notification = MachineObservers::Notification;
 
     Status read (ObjectId object, const PropertyAddress& address, PropertyValue& value);
     Status write (ObjectId object, const PropertyAddress& address, const PropertyValue& value);
@@ -129,7 +130,6 @@ private:
     Status writeVolume (SimulatedAudioDevice& device, ObjectId object, std::uint32_t channel, float decibels, std::vector<Change>& changes);
     ObjectId insertDevice (const SimulatedAudioDevice& device);
     SimulatedAudioDevice* find (ObjectId object);
-    void notify (const std::vector<Notification>& notifications);
     void notifyChanges (const std::vector<Change>& changes);
     void runPowerChange (PowerMessage message);
     void queuePowerWork (std::function<void()> work, bool endsEarlierWaits);
@@ -137,8 +137,7 @@ private:
 
     const Options options;
 
-    std::mutex observerLock;
-    std::vector<Observer*> observers;
+    MachineObservers observers;
 
     std::mutex lock;
     std::map<ObjectId, SimulatedAudioDevice> devices;
