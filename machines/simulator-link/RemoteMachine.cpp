@@ -28,8 +28,8 @@ std::optional<Reply> exchange (int fd, const Request& request, std::int64_t dead
 
 ScopedFd subscribe (const std::string& path)
 {
-    const auto deadline = deadlineAfter (RemoteMachine::callDeadlineMs);
-    auto fd = connectToSocket (path, RemoteMachine::callDeadlineMs);
+    const auto deadline = deadlineAfter (RemoteMachine::subscribeDeadlineMs);
+    auto fd = connectToSocket (path, RemoteMachine::subscribeDeadlineMs);
     Request request;
     request.type = MessageType::subscribe;
 

@@ -54,6 +54,11 @@ public:
     /** The longest a call waits for the simulator: well below a freeze that a user would notice
         on the thread that calls, well above a reply on a loaded machine. */
     static constexpr int callDeadlineMs = 300;
+
+    /** Subscribing, when the machine is chosen and when the link looks for a simulator, is no
+        call of the panel's: it may wait longer, so that a slow moment at the start does not
+        leave the panel on a machine of its own. */
+    static constexpr int subscribeDeadlineMs = 1000;
     static constexpr int commandReplyDeadlineMs = 5000;
     static constexpr int reconnectPeriodMs = 500;
 
