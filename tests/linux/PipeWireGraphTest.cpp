@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -124,6 +125,33 @@ PipeWireRig::Sink otherCardSink()
     return { "other-sink", { { "api.alsa.card", "1" }, { "api.alsa.path", "hw:1" }, { "alsa.card_name", "Other Card" } } };
 }
 
+/** Asks for a sink's peaks every 30 ms, as the platform's level poller does while an interface
+    is bound. */
+class PeakAsker final
+{
+public:
+    PeakAsker (PipeWireGraph& graph, NodeId node) :
+        thread ([this, &graph, node]
+                {
+            while (! stopping)
+            {
+                graph.getPeaks (node);
+                std::this_thread::sleep_for (30ms);
+            } })
+    {
+    }
+
+    ~PeakAsker()
+    {
+        stopping = true;
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+
 const linuxaudio::AlsaCard pelvanoCard { std::nullopt, "pelvano", "Pelvano" };
 
 //==============================================================================
@@ -214,10 +242,11 @@ class AGraphWhoseRateAnotherProgramForces : public AGraph, public ::testing::Wit
 TEST_P (AGraphWhoseRateAnotherProgramForces, ReportsTheRateAndShowsIt)
 {
     const auto running = GetParam();
+    std::optional<PeakAsker> meters;
 
     if (running)
     {
-        ASSERT_TRUE (graph->startMetering (sink));
+        meters.emplace (*graph, sink);
         ASSERT_TRUE (eventually ([this]
                                  { return rig.readProp (sink, "channelVolumes").has_value() && rig.run ({ "pw-cli", "info", std::to_string (sink) }).output.find ("\"running\"") != std::string::npos; }));
     }
@@ -317,7 +346,6 @@ protected:
             return;
 
         tone = rig.playTone ("pelvano-sink", 60);
-        ASSERT_TRUE (graph->startMetering (sink));
     }
 
     bool peaksBecome (const std::function<bool (const std::vector<float>&)>& check)
@@ -362,17 +390,19 @@ TEST_F (AMeteredSink, PeaksAtZeroWhenMuted)
         << ::testing::PrintToString (graph->getPeaks (sink));
 }
 
-TEST_F (AGraph, CapturesTheSinkOnlyWhileMetering)
+TEST_F (AGraph, CapturesTheSinkOnlyWhileItsPeaksAreAskedFor)
 {
     EXPECT_FALSE (rig.findNode ("pelvano-meters").has_value());
-    ASSERT_TRUE (graph->startMetering (sink));
-    EXPECT_TRUE (eventually ([this]
-                             { return rig.findNode ("pelvano-meters").has_value(); }));
 
-    graph->stopMetering (sink);
+    {
+        const PeakAsker meters (*graph, sink);
+        EXPECT_TRUE (eventually ([this]
+                                 { return rig.findNode ("pelvano-meters").has_value(); }));
+        EXPECT_TRUE (graph->isMetering (sink));
+    }
+
     EXPECT_TRUE (eventually ([this]
-                             { return ! rig.findNode ("pelvano-meters").has_value(); }));
-    EXPECT_TRUE (graph->getPeaks (sink).empty());
+                             { return ! rig.findNode ("pelvano-meters").has_value() && ! graph->isMetering (sink); }));
 }
 
 //==============================================================================
@@ -385,7 +415,8 @@ TEST_F (AGraph, ReportsTheLossOnceWhenTheDaemonIsKilled)
     EXPECT_FALSE (graph->setChannelVolume (sink, 0, 0.5f));
     EXPECT_FALSE (graph->setSampleRate (sink, 96000));
     EXPECT_FALSE (graph->getSampleRate (sink).has_value());
-    EXPECT_FALSE (graph->startMetering (sink));
+    EXPECT_TRUE (graph->getPeaks (sink).empty());
+    EXPECT_FALSE (graph->isMetering (sink));
 
     graph.reset();
     EXPECT_EQ (listener.read ([] (const RecordingListener& l)

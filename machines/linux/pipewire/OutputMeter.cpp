@@ -59,6 +59,12 @@ OutputMeter::~OutputMeter()
     pw_stream_destroy (stream);
 }
 
+std::vector<float> OutputMeter::getPeaks()
+{
+    lastAsked = PeakWindow::Clock::now();
+    return window.peaksAt (lastAsked);
+}
+
 void OutputMeter::onParamChanged (void* data, std::uint32_t id, const spa_pod* param)
 {
     auto& meter = *static_cast<OutputMeter*> (data);

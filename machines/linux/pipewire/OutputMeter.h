@@ -20,7 +20,11 @@ public:
 
     bool isConnected() const { return stream != nullptr; }
 
-    std::vector<float> getPeaks() const { return window.peaksAt (PeakWindow::Clock::now()); }
+    /** The peaks now, and the time of this ask. */
+    std::vector<float> getPeaks();
+
+    /** Whether the last ask is longer ago than this. */
+    bool isUnaskedFor (PeakWindow::Clock::duration time) const { return PeakWindow::Clock::now() - lastAsked > time; }
 
 private:
     static void onParamChanged (void* data, std::uint32_t id, const spa_pod* param);
@@ -33,5 +37,6 @@ private:
     spa_hook listener {};
     int rate = 48000;
     PeakWindow window;
+    PeakWindow::Clock::time_point lastAsked = PeakWindow::Clock::now();
 };
 } // namespace linuxaudio

@@ -64,6 +64,10 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
 
         meters.clear();
         sinks.clear();
+
+        if (meterCheck != nullptr)
+            pw_loop_destroy_source (pw_thread_loop_get_loop (loop), meterCheck);
+
         forgetSettings();
 
         if (registry != nullptr)
@@ -118,6 +122,7 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
         if (core == nullptr)
             return std::string ("no PipeWire session (") + std::strerror (errno) + ")";
 
+        meterCheck = pw_loop_add_timer (pw_thread_loop_get_loop (loop), onMeterCheck, this);
         pw_core_add_listener (core, &coreListener, &coreEvents(), this);
         registry = pw_core_get_registry (core, PW_VERSION_REGISTRY, 0);
         pw_registry_add_listener (registry, &registryListener, &registryEvents(), this);
@@ -292,6 +297,33 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
         return offeredRatesWithin (sink.getRateOffers(), clock.allowedRates());
     }
 
+    //==============================================================================
+    /** Checks twice a second for meters nobody asks for, while there are meters. */
+    void watchMeters()
+    {
+        if (meterCheck == nullptr)
+            return;
+
+        timespec interval { 0, 500000000 };
+        pw_loop_update_timer (pw_thread_loop_get_loop (loop), meterCheck, &interval, &interval, false);
+    }
+
+    static void onMeterCheck (void* data, std::uint64_t)
+    {
+        constexpr std::chrono::seconds meterPatience { 1 };
+        auto& session = *static_cast<Session*> (data);
+        auto& meters = session.meters;
+
+        for (auto meter = meters.begin(); meter != meters.end();)
+            meter = meter->second->isUnaskedFor (meterPatience) ? meters.erase (meter) : std::next (meter);
+
+        if (meters.empty())
+        {
+            timespec never { 0, 0 };
+            pw_loop_update_timer (pw_thread_loop_get_loop (session.loop), session.meterCheck, &never, nullptr, false);
+        }
+    }
+
     template <typename Call>
     void tell (Call call)
     {
@@ -338,6 +370,7 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
 
     std::map<NodeId, std::unique_ptr<SinkNode>> sinks;
     std::map<NodeId, std::unique_ptr<OutputMeter>> meters;
+    spa_source* meterCheck = nullptr;
 };
 
 //==============================================================================
@@ -446,33 +479,29 @@ bool PipeWireGraph::setMute (NodeId node, bool muted)
     return sink != nullptr && sink->writeMute (muted) != SinkNode::Write::refused;
 }
 
-bool PipeWireGraph::startMetering (NodeId node)
+std::vector<float> PipeWireGraph::getPeaks (NodeId node)
 {
     constexpr std::uint32_t meteredChannels = 8;
     const LoopLock locked (session->loop);
     const auto* sink = session->findSink (node);
 
     if (sink == nullptr)
-        return false;
+        return {};
 
     auto& meter = session->meters[node];
 
     if (meter == nullptr)
+    {
         meter = std::make_unique<OutputMeter> (*session->core, sink->getSerial(), meteredChannels);
+        session->watchMeters();
+    }
 
-    return meter->isConnected();
+    return meter->getPeaks();
 }
 
-void PipeWireGraph::stopMetering (NodeId node)
+bool PipeWireGraph::isMetering (NodeId node) const
 {
     const LoopLock locked (session->loop);
-    session->meters.erase (node);
-}
-
-std::vector<float> PipeWireGraph::getPeaks (NodeId node) const
-{
-    const LoopLock locked (session->loop);
-    const auto found = session->meters.find (node);
-    return found == session->meters.end() ? std::vector<float>() : found->second->getPeaks();
+    return session->meters.count (node) > 0;
 }
 } // namespace linuxaudio

@@ -86,13 +86,13 @@ public:
     bool setMute (NodeId node, bool muted);
 
     //==============================================================================
-    /** Starts or stops capturing what the sink plays, for its peaks. */
-    bool startMetering (NodeId node);
-    void stopMetering (NodeId node);
-
     /** Each channel's peak (linear, absolute) over the last 60 ms of what the sink plays, before
-        any hardware volume; empty while the node is not metered or nothing arrived yet. */
-    std::vector<float> getPeaks (NodeId node) const;
+        any hardware volume. The first ask starts capturing the sink, so it answers nothing until
+        the first block came in; capturing stops once nobody asked for a second. */
+    std::vector<float> getPeaks (NodeId node);
+
+    /** Whether the sink is being captured for its peaks. */
+    bool isMetering (NodeId node) const;
 
 private:
     struct Session;
