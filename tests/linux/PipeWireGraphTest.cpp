@@ -185,6 +185,28 @@ protected:
         return shown.has_value() ? floatsIn (*shown) : std::vector<float>();
     }
 
+    /** How many changes of this sink's volume or mute were reported so far. */
+    std::size_t volumeReports()
+    {
+        return listener.read ([this] (const RecordingListener& l)
+                              { return (std::size_t) std::count_if (l.volumeChanges.begin(), l.volumeChanges.end(), [this] (const auto& change)
+                                                                    { return change.first == sink; }); });
+    }
+
+    /** Waits for a report of the sink's mute after the first so many reports of its volume. */
+    bool muteReportedAfter (std::size_t reports)
+    {
+        return listener.waitFor ([this, reports] (const RecordingListener& l)
+                                 {
+            std::size_t seen = 0;
+
+            for (const auto& change : l.volumeChanges)
+                if (change.first == sink && ++seen > reports && change.second.mute)
+                    return true;
+
+            return false; });
+    }
+
     bool volumeReported (std::uint32_t channel)
     {
         return listener.waitFor ([this, channel] (const RecordingListener& l)

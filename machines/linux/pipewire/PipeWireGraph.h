@@ -31,7 +31,8 @@ public:
     public:
         virtual ~Listener() = default;
 
-        /** A sink node appeared, went, or told its properties: card lookups may answer otherwise. */
+        /** A sink node appeared, went, told its properties or its software volume for the first
+            time: card lookups and volumes may answer otherwise. */
         virtual void sinkNodesChanged() = 0;
 
         /** The node's rate or the rates it may take changed (for every sink node when the graph's

@@ -127,7 +127,7 @@ void SinkNode::onParam (void* data, int, std::uint32_t paramId, std::uint32_t in
     switch (paramId)
     {
         case SPA_PARAM_Props:
-            node.report (node.volume.received (readVolumeProps (*param)));
+            node.takeVolume (readVolumeProps (*param));
             break;
         case SPA_PARAM_Format:
             node.showRate (readFormatRate (*param));
@@ -138,6 +138,18 @@ void SinkNode::onParam (void* data, int, std::uint32_t paramId, std::uint32_t in
         default:
             break;
     }
+}
+
+/** The first report makes the volume known: the node is news then, not a change. */
+void SinkNode::takeVolume (const VolumeProps& reported)
+{
+    const auto wasKnown = volume.isKnown();
+    const auto change = volume.received (reported);
+
+    if (wasKnown)
+        report (change);
+    else if (volume.isKnown())
+        reports.propertiesChanged (id);
 }
 
 void SinkNode::takeProperties (const spa_dict& dictionary)

@@ -57,6 +57,7 @@ private:
     static void onPatienceOver (void* data, std::uint64_t expirations);
 
     void takeProperties (const spa_dict& dictionary);
+    void takeVolume (const VolumeProps& reported);
     void takeState (pw_node_state state);
     void takeRateOffer (std::uint32_t index, const spa_pod& format);
     void showRate (std::optional<int> rate);
