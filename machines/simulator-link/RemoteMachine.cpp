@@ -203,34 +203,17 @@ std::vector<UsbDevice> RemoteMachine::getUsbDevices()
 
 PowerClient RemoteMachine::registerPowerClient()
 {
-    const std::lock_guard<std::mutex> guard (powerLock);
     return allowances.addClient();
 }
 
 void RemoteMachine::deregisterPowerClient (PowerClient client)
 {
-    std::vector<std::intptr_t> completed;
-
-    {
-        const std::lock_guard<std::mutex> guard (powerLock);
-        completed = allowances.removeClient (client);
-    }
-
-    for (const auto requestId : completed)
-        passAllowanceOn (requestId);
+    allowances.removeClient (client);
 }
 
 void RemoteMachine::allowPowerChange (PowerClient client, std::intptr_t requestId)
 {
-    bool completes = false;
-
-    {
-        const std::lock_guard<std::mutex> guard (powerLock);
-        completes = allowances.allow (client, requestId);
-    }
-
-    if (completes)
-        passAllowanceOn (requestId);
+    allowances.allow (client, requestId);
 }
 
 void RemoteMachine::passAllowanceOn (std::intptr_t requestId)
@@ -343,16 +326,9 @@ void RemoteMachine::deliver (const Event& event)
 void RemoteMachine::deliverPowerMessage (const Event& event)
 {
     const auto requestId = (std::intptr_t) event.requestId;
-    auto nobodyToWaitFor = false;
 
     if (waitsForAllowance (event.message))
-    {
-        const std::lock_guard<std::mutex> guard (powerLock);
-        nobodyToWaitFor = allowances.open (requestId);
-    }
-
-    if (nobodyToWaitFor)
-        passAllowanceOn (requestId);
+        allowances.open (requestId);
 
     notify ([&event, requestId] (Observer& o)
             { o.powerMessageSent (event.message, requestId); });
@@ -360,11 +336,7 @@ void RemoteMachine::deliverPowerMessage (const Event& event)
 
 void RemoteMachine::reportLoss()
 {
-    {
-        // What the simulator that is gone waited for, nobody needs to allow any more.
-        const std::lock_guard<std::mutex> guard (powerLock);
-        allowances.closeAll();
-    }
+    allowances.forgetRequests();
 
     // Whatever the simulator had is gone with it, as when a USB interface is pulled out.
     for (const auto& [busId, device] : std::exchange (knownUsbDevices, {}))

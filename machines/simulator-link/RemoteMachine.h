@@ -1,8 +1,8 @@
 #pragma once
 
 #include "machines/simulator-link/HwProtocol.h"
+#include "platform/ForwardedAllowances.h"
 #include "platform/MachineObservers.h"
-#include "platform/PowerAllowances.h"
 #include "platform/UnixSocket.h"
 
 #include <atomic>
@@ -89,9 +89,9 @@ private:
 
     MachineObservers observers;
 
-    // The clients here: the simulator counts this machine as one client, allowing for them all.
-    std::mutex powerLock;
-    PowerAllowances allowances;
+    // The simulator counts this machine as one power client, which allows for all of its own.
+    ForwardedAllowances allowances { [this] (std::intptr_t requestId)
+                                     { passAllowanceOn (requestId); } };
 
     // The event stream and the devices last reported belong to the link's thread.
     ScopedFd events;
