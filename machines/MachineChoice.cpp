@@ -1,6 +1,7 @@
 #include "machines/MachineChoice.h"
 
 #include "machines/linux/LinuxMachine.h"
+#include "machines/linux/PipeWireAudioGraph.h"
 #include "machines/simulated/SimulatedDevices.h"
 #include "machines/simulator-link/RemoteMachine.h"
 #include "machines/simulator-link/SimulatorSocketPath.h"
@@ -14,7 +15,8 @@ namespace
 {
 std::shared_ptr<Machine> linuxMachine()
 {
-    return std::make_shared<LinuxMachine>();
+    return std::make_shared<LinuxMachine> ([]
+                                           { return PipeWireAudioGraph::connect(); });
 }
 
 std::shared_ptr<Machine> simulatorMachine()

@@ -11,6 +11,7 @@ PELVANO_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     clang libclang-rt-14-dev
+    pipewire pipewire-bin wireplumber libpipewire-0.3-dev libspa-0.2-dev
     libasound2-dev alsa-utils libudev-dev libsystemd-dev
     umockdev libumockdev-dev python3-dbusmock dbus
 )

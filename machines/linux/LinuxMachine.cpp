@@ -78,20 +78,58 @@ void ignoreAlsaMessage (const char*, int, const char*, int, const char*, ...)
 } // namespace
 
 LinuxMachine::LinuxMachine (std::unique_ptr<AudioGraph> graphToUse) :
-    graph (std::move (graphToUse)),
     sleepWatch (*this, missingPieces),
     usbBus (*this, missingPieces)
 {
     snd_lib_error_set_handler (ignoreAlsaMessage);
+    useGraph (std::move (graphToUse));
+}
 
-    if (graph != nullptr)
-        graph->setListener (this);
+LinuxMachine::LinuxMachine (GraphConnection connectGraph) :
+    LinuxMachine()
+{
+    graphConnector = std::thread ([this, connectGraph]
+                                  { useGraph (connectGraph()); });
 }
 
 LinuxMachine::~LinuxMachine()
 {
-    if (graph != nullptr)
-        graph->setListener (nullptr);
+    if (graphConnector.joinable())
+        graphConnector.join();
+
+    if (const auto used = currentGraph())
+        used->setListener (nullptr);
+}
+
+void LinuxMachine::useGraph (std::unique_ptr<AudioGraph> graphToUse)
+{
+    if (graphToUse == nullptr)
+        return;
+
+    graphToUse->setListener (this);
+
+    {
+        const std::lock_guard<std::mutex> guard (graphLock);
+        graph = std::move (graphToUse);
+    }
+
+    std::vector<std::string> uids;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        for (const auto& card : cards)
+            uids.push_back (card->alsa.identity.uid);
+    }
+
+    for (const auto& uid : uids)
+        graphCardChanged (uid);
+}
+
+std::shared_ptr<AudioGraph> LinuxMachine::currentGraph()
+{
+    const std::lock_guard<std::mutex> guard (graphLock);
+    return graph;
 }
 
 //==============================================================================
@@ -257,7 +295,8 @@ std::shared_ptr<OutputVolume> LinuxMachine::volumeOf (const Card& card)
     if (card.mixer != nullptr && card.mixer->hasVolume())
         return card.mixer;
 
-    return graph != nullptr ? graph->getSoftwareVolume (card.alsa.identity) : nullptr;
+    const auto used = currentGraph();
+    return used != nullptr ? used->getSoftwareVolume (card.alsa.identity) : nullptr;
 }
 
 std::shared_ptr<OutputVolume> LinuxMachine::muteOf (const Card& card)
@@ -265,13 +304,14 @@ std::shared_ptr<OutputVolume> LinuxMachine::muteOf (const Card& card)
     if (card.mixer != nullptr && card.mixer->getMute().has_value())
         return card.mixer;
 
-    return graph != nullptr ? graph->getSoftwareVolume (card.alsa.identity) : nullptr;
+    const auto used = currentGraph();
+    return used != nullptr ? used->getSoftwareVolume (card.alsa.identity) : nullptr;
 }
 
 std::optional<double> LinuxMachine::rateOf (const AlsaCard& card)
 {
-    if (graph != nullptr)
-        if (const auto rate = graph->getRate (card.identity))
+    if (const auto used = currentGraph())
+        if (const auto rate = used->getRate (card.identity))
             return rate;
 
     return readRunningRate (card);
@@ -442,10 +482,12 @@ Status LinuxMachine::writeCard (Card& card, const PropertyAddress& address, cons
 Status LinuxMachine::writeRate (const Card& card, double rate)
 {
     // ALSA alone has no rate of a card to set: each program opens its stream at a rate of its own.
-    if (graph == nullptr)
+    const auto used = currentGraph();
+
+    if (used == nullptr)
         return kAudioHardwareUnsupportedOperationError;
 
-    return graph->setRate (card.alsa.identity, rate) ? kAudioHardwareNoError : kAudioDeviceUnsupportedFormatError;
+    return used->setRate (card.alsa.identity, rate) ? kAudioHardwareNoError : kAudioDeviceUnsupportedFormatError;
 }
 
 Status LinuxMachine::writeVolume (Card& card, std::uint32_t element, float decibels)
@@ -510,7 +552,8 @@ Status LinuxMachine::getOutputLevels (ObjectId object, std::vector<std::int8_t>&
     const auto alsa = readStreamsOf (*card);
     levels.assign (std::min (sumOf (alsa.outputStreams), mostMeteredChannels), 0);
 
-    const auto peaks = graph != nullptr ? graph->getPeaks (alsa.identity) : std::nullopt;
+    const auto used = currentGraph();
+    const auto peaks = used != nullptr ? used->getPeaks (alsa.identity) : std::nullopt;
 
     if (! peaks.has_value())
         return kAudioHardwareNoError;
@@ -614,12 +657,16 @@ void LinuxMachine::soundCardsChanged()
 //==============================================================================
 void LinuxMachine::sleepComing (std::intptr_t requestId)
 {
+    allowances.open (requestId);
     notify ([requestId] (Observer& observer)
             { observer.powerMessageSent (PowerMessage::systemWillSleep, requestId); });
 }
 
 void LinuxMachine::wokeUp()
 {
+    // A sleep that was not allowed in time went ahead all the same.
+    allowances.forgetRequests();
+
     // logind asks nothing before a sleep and tells of a wake only once it is done: both wake
     // messages go out together, and no can-sleep question is ever asked.
     for (const auto message : { PowerMessage::systemWillPowerOn, PowerMessage::systemHasPoweredOn })
@@ -627,9 +674,19 @@ void LinuxMachine::wokeUp()
                 { observer.powerMessageSent (message, 0); });
 }
 
-void LinuxMachine::allowPowerChange (std::intptr_t requestId)
+PowerClient LinuxMachine::registerPowerClient()
 {
-    sleepWatch.allow (requestId);
+    return allowances.addClient();
+}
+
+void LinuxMachine::deregisterPowerClient (PowerClient client)
+{
+    allowances.removeClient (client);
+}
+
+void LinuxMachine::allowPowerChange (PowerClient client, std::intptr_t requestId)
+{
+    allowances.allow (client, requestId);
 }
 
 void LinuxMachine::pause (unsigned int seconds)

@@ -5,6 +5,7 @@
 #include "machines/linux/LogindSleep.h"
 #include "machines/linux/MixerWatch.h"
 #include "machines/linux/UsbBus.h"
+#include "platform/ForwardedAllowances.h"
 #include "platform/Machine.h"
 #include "platform/MachineObservers.h"
 
@@ -31,7 +32,16 @@ class LinuxMachine final : public Machine,
                            private AudioGraph::Listener
 {
 public:
+    using GraphConnection = std::function<std::unique_ptr<AudioGraph>()>;
+
+    /** A machine with this graph, or none. */
     explicit LinuxMachine (std::unique_ptr<AudioGraph> graphToUse = nullptr);
+
+    /** A machine that connects to its graph on a thread of its own, so that nothing waits for the
+        graph at start; until the graph is there (and when there is none) it answers as without
+        one, and once it is, every card's rate, volumes and mute count as changed. */
+    explicit LinuxMachine (GraphConnection connectGraph);
+
     ~LinuxMachine() override;
 
     void addObserver (Observer& observer) override;
@@ -41,7 +51,9 @@ public:
     Status watchAudioObject (ObjectId object) override;
     Status getOutputLevels (ObjectId object, std::vector<std::int8_t>& levels) override;
     std::vector<UsbDevice> getUsbDevices() override;
-    void allowPowerChange (std::intptr_t requestId) override;
+    PowerClient registerPowerClient() override;
+    void deregisterPowerClient (PowerClient client) override;
+    void allowPowerChange (PowerClient client, std::intptr_t requestId) override;
     void pause (unsigned int seconds) override;
 
 private:
@@ -77,6 +89,8 @@ private:
     std::shared_ptr<OutputVolume> volumeOf (const Card& card);
     std::shared_ptr<OutputVolume> muteOf (const Card& card);
     std::optional<double> rateOf (const AlsaCard& card);
+    std::shared_ptr<AudioGraph> currentGraph();
+    void useGraph (std::unique_ptr<AudioGraph> graphToUse);
 
     Status readCard (Card& card, const PropertyAddress& address, PropertyValue& value);
     Status readVolume (const Card& card, const PropertyAddress& address, PropertyValue& value);
@@ -101,8 +115,14 @@ private:
     ObjectId nextObjectId = 64;
     bool listed = false; // the cards were listed before
 
-    const std::unique_ptr<AudioGraph> graph;
+    std::mutex graphLock;
+    std::shared_ptr<AudioGraph> graph;
+    std::thread graphConnector;
     MixerWatch mixerWatch;
+
+    // The process holds one lock against sleep for all of its power clients.
+    ForwardedAllowances allowances { [this] (std::intptr_t requestId)
+                                     { sleepWatch.allow (requestId); } };
     LogindSleep sleepWatch;
     UsbBus usbBus; // last: its thread may report as soon as it is made
 };

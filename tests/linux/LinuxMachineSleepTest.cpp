@@ -17,6 +17,8 @@ protected:
         LinuxRigTest::SetUp();
         ASSERT_TRUE (bus.isRunning()) << "the private system bus with its logind stand-in did not start";
         bus.useInThisProcess();
+        startMachine();
+        client = machine->registerPowerClient();
     }
 
     bool holdsLock() const
@@ -45,17 +47,16 @@ protected:
     }
 
     SystemBusRig bus { root.getChildFile ("bus") };
+    platform::PowerClient client = 0;
 };
 
 TEST_F (LinuxMachineSleep, HoldsADelayLockFromTheStart)
 {
-    startMachine();
     EXPECT_TRUE (waitForLock (true));
 }
 
 TEST_F (LinuxMachineSleep, AnnouncesTheSleepAndGivesTheLockBackOnceAllowed)
 {
-    startMachine();
     ASSERT_TRUE (waitForLock (true));
 
     ASSERT_TRUE (bus.prepareForSleep (true));
@@ -65,21 +66,20 @@ TEST_F (LinuxMachineSleep, AnnouncesTheSleepAndGivesTheLockBackOnceAllowed)
     EXPECT_EQ (announcement.message, platform::PowerMessage::systemWillSleep);
     EXPECT_TRUE (holdsLock()) << "the sleep waits for the allowance";
 
-    machine->allowPowerChange (announcement.requestId + 1);
+    machine->allowPowerChange (client, announcement.requestId + 1);
     EXPECT_TRUE (holdsLock()) << "another request's allowance lets nothing go";
 
-    machine->allowPowerChange (announcement.requestId);
+    machine->allowPowerChange (client, announcement.requestId);
     EXPECT_TRUE (waitForLock (false));
 }
 
 TEST_F (LinuxMachineSleep, AnnouncesTheWakeInBothStepsAndTakesANewLock)
 {
-    startMachine();
     ASSERT_TRUE (waitForLock (true));
     ASSERT_TRUE (bus.prepareForSleep (true));
     ASSERT_TRUE (recorder.waitFor ([this]
                                    { return recorder.getPowerMessages().size() == 1; }));
-    machine->allowPowerChange (recorder.getPowerMessages().front().requestId);
+    machine->allowPowerChange (client, recorder.getPowerMessages().front().requestId);
     ASSERT_TRUE (waitForLock (false));
 
     ASSERT_TRUE (bus.prepareForSleep (false));
@@ -92,7 +92,6 @@ TEST_F (LinuxMachineSleep, AnnouncesTheWakeInBothStepsAndTakesANewLock)
 
 TEST_F (LinuxMachineSleep, TakesANewLockAfterASleepThatWasNeverAllowed)
 {
-    startMachine();
     ASSERT_TRUE (waitForLock (true));
 
     ASSERT_TRUE (bus.prepareForSleep (true));
