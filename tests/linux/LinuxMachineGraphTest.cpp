@@ -2,6 +2,7 @@
 #include "support/LinuxRigTest.h"
 
 #include <atomic>
+#include <future>
 #include <utility>
 
 namespace
@@ -193,6 +194,47 @@ TEST_F (LinuxMachineRate, ReportsARateTheGraphIsForcedTo)
     double rate = 0.0;
     EXPECT_EQ (readRate (pelvano, rate), 0);
     EXPECT_EQ (rate, 192000.0);
+}
+
+TEST_F (LinuxMachineRate, StartsWithoutWaitingForItsGraphAndTakesItUpOnceItIsConnected)
+{
+    std::promise<void> released;
+    auto connecting = released.get_future().share();
+    startMachine ([connecting]
+                  {
+                      connecting.wait();
+                      auto graph = std::make_unique<ScriptedGraph>();
+                      graph->rate = 44100.0;
+                      return std::unique_ptr<platform::AudioGraph> (std::move (graph)); });
+    const auto pelvano = findDevice ("Pelvano");
+    ASSERT_NE (pelvano, 0u);
+
+    double rate = 0.0;
+    EXPECT_EQ (readRate (pelvano, rate), kAudioHardwareNotRunningError) << "answers as without a graph meanwhile";
+
+    released.set_value();
+
+    EXPECT_TRUE (recorder.waitFor ([this, pelvano]
+                                   { return ! recorder.changesOf (pelvano, kAudioDevicePropertyNominalSampleRate).empty(); }));
+    EXPECT_EQ (readRate (pelvano, rate), 0);
+    EXPECT_EQ (rate, 44100.0);
+}
+
+TEST_F (LinuxMachineRate, StaysWithoutAGraphWhenTheConnectionFindsNone)
+{
+    auto tried = std::make_shared<std::atomic<bool>> (false);
+    startMachine ([tried]
+                  {
+                      *tried = true;
+                      return std::unique_ptr<platform::AudioGraph>(); });
+    const auto pelvano = findDevice ("Pelvano");
+    ASSERT_NE (pelvano, 0u);
+    ASSERT_TRUE (recorder.waitFor ([tried]
+                                   { return tried->load(); }));
+
+    EXPECT_EQ (writeRate (pelvano, 48000.0), kAudioHardwareUnsupportedOperationError);
+    EXPECT_EQ (writeDecibels (pelvano, 1, -3.0f), 0);
+    EXPECT_TRUE (recorder.changesOf (pelvano, kAudioDevicePropertyNominalSampleRate).empty());
 }
 
 //==============================================================================

@@ -34,6 +34,13 @@ platform::LinuxMachine& LinuxRigTest::startMachine (std::unique_ptr<platform::Au
     return *machine;
 }
 
+platform::LinuxMachine& LinuxRigTest::startMachine (platform::LinuxMachine::GraphConnection connectGraph)
+{
+    machine = std::make_shared<platform::LinuxMachine> (std::move (connectGraph));
+    machine->addObserver (recorder);
+    return *machine;
+}
+
 void LinuxRigTest::stopMachine()
 {
     if (machine == nullptr)

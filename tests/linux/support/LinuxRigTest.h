@@ -19,6 +19,7 @@ protected:
     void SetUp() override;
 
     platform::LinuxMachine& startMachine (std::unique_ptr<platform::AudioGraph> graph = nullptr);
+    platform::LinuxMachine& startMachine (platform::LinuxMachine::GraphConnection connectGraph);
     void stopMachine();
 
     /** The device of that name in the machine's list; 0 when it is not listed. */
