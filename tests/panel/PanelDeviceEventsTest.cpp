@@ -66,7 +66,7 @@ TEST_F (PanelDeviceEvents, RemovalHidesTheControlsClearsTheRateAndDropsTheMeters
 
     for (auto* meter : panel->levelMeters)
     {
-        meter->levelSource = &raw;
+        meter->setLevelSource (&raw);
         meter->level = 50;
     }
 
@@ -81,7 +81,7 @@ TEST_F (PanelDeviceEvents, RemovalHidesTheControlsClearsTheRateAndDropsTheMeters
 
     for (auto* meter : panel->levelMeters)
     {
-        EXPECT_EQ (meter->levelSource, nullptr);
+        EXPECT_EQ (meter->getLevelSource(), nullptr);
         EXPECT_EQ (meter->level, 0);
         EXPECT_FALSE (meter->isVisible());
     }
@@ -94,9 +94,9 @@ TEST_F (PanelDeviceEvents, ArrivalPointsEachMeterAtItsChannelsLevelAndTheBarsFol
     startPanel();
 
     for (auto* meter : panel->levelMeters)
-        ASSERT_NE (meter->levelSource, nullptr);
+        ASSERT_NE (meter->getLevelSource(), nullptr);
 
-    EXPECT_NE (panel->levelMeters[0]->levelSource, panel->levelMeters[1]->levelSource);
+    EXPECT_NE (panel->levelMeters[0]->getLevelSource(), panel->levelMeters[1]->getLevelSource());
     EXPECT_TRUE (pumpUntil ([this]
                             { return panel->levelMeters[0]->level == 126; },
                             10000))
