@@ -63,6 +63,9 @@ public:
     static constexpr int ownWriteGuardTimer = 4096;
     static constexpr int faderFollowUpTimer = 4100;
 
+    /** The volume a muted channel is written at, the bottom of the fader range. */
+    static constexpr double muteFloorDecibels = -63.5;
+
     //==============================================================================
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
@@ -176,6 +179,7 @@ private:
     void writeMutes();
     void writeChannelVolumes();
     void applyMasterMove();
+    void writeChannelVolume (int channelIndex, double decibels);
     bool isChannelMuted (int channelIndex) const;
     double getFaderValue (int channelIndex) const;
 

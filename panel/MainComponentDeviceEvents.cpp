@@ -74,7 +74,13 @@ void MainComponent::handleDeviceArrival()
     setButtonsAndSlidersVisible (true);
 
     for (int i = 0; i < 2 * sliderGroups.size(); ++i)
+    {
+        // The interface may hold any volume for a muted channel: the mute is applied too.
+        if (isChannelMuted (i))
+            writeChannelVolume (i, muteFloorDecibels);
+
         setHWVolumeAndDbLabel (i, getFaderValue (i));
+    }
 
     restoreVolumeSlidersUI();
 

@@ -214,4 +214,23 @@ TEST_F (SimulatedInterface, WithMusicTheMetersMove)
                                        livenessTimeoutMs));
     saveScreenshot (shot(), "moving-meters");
 }
+
+TEST_F (SimulatedInterface, AMuteRestoredWhenTheInterfaceComesBackIsAppliedToIt)
+{
+    startPanelOnSimulator();
+    ASSERT_TRUE (clickAt (onScreen (176, 465))); // "mute3", LINK of 3/4 on
+    ASSERT_TRUE (waitForStatus ([] (const juce::var& s)
+                                { return (double) s["volume_db"][2] == -63.5 && (double) s["volume_db"][3] == -63.5; }));
+
+    // A fresh simulator plays every channel at 0 dB until the panel tells it otherwise.
+    killSimulator();
+    ASSERT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+    startSimulator();
+    ASSERT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+
+    EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
+                                { return (double) s["volume_db"][2] == -63.5 && (double) s["volume_db"][3] == -63.5 && (int) s["level"][2] == 0 && (int) s["level"][3] == 0; }))
+        << juce::JSON::toString (status(), true);
+    EXPECT_EQ (volumeOf (1), 0.0) << "an unmuted channel gets its fader";
+}
 } // namespace

@@ -47,16 +47,21 @@ TEST_F (PanelDeviceEvents, ArrivalWithEveryFaderAtTheFloorPutsTheMasterThere)
     EXPECT_EQ (panel->masterSlider->rightSlider.getValue(), -63.5);
 }
 
-TEST_F (PanelDeviceEvents, AChannelMutedAtArrivalIsNeverWritten)
+TEST_F (PanelDeviceEvents, AChannelMutedAtArrivalIsWrittenAtTheFloorWhileItsLabelKeepsItsFader)
 {
     ASSERT_EQ (machine->setOutputVolumeDb (pelvanoAudio, 3, -7.0f), 0);
-    storeSettings (faders ({ { "mute3", "true" }, { "link34", "false" }, { "CH34Left", "-20" }, { "CH34Right", "-12" } }));
+    storeSettings (faders ({ { "mute3", "true" }, { "link34", "false" }, { "muteMasterR", "true" }, { "linkMaster", "false" }, { "CH34Left", "-20" }, { "CH34Right", "-12" }, { "CH56Left", "-6" } }));
     startPanel();
 
     EXPECT_TRUE (panel->mute3->getToggleState());
-    EXPECT_EQ (deviceVolume (3), -7.0f);
-    EXPECT_EQ (deviceVolume (4), -12.0f);
+
+    for (const auto channel : { 2, 3, 4, 6, 8 })
+        EXPECT_EQ (deviceVolume (channel), -63.5f) << "channel " << channel;
+
+    EXPECT_EQ (deviceVolume (1), 0.0f);
+    EXPECT_EQ (deviceVolume (5), -6.0f);
     EXPECT_EQ (panel->dbLabels[2]->getText(), "-20.0 dB");
+    EXPECT_EQ (panel->dbLabels[3]->getText(), "-12.0 dB");
 }
 
 TEST_F (PanelDeviceEvents, RemovalHidesTheControlsClearsTheRateAndDropsTheMeters)
