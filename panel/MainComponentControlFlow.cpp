@@ -146,6 +146,7 @@ void MainComponent::writeChannelVolume (int channelIndex, double decibels)
     const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (channelIndex + 1) };
     const auto value = (Float32) decibels;
     AudioObjectSetPropertyData (gOutAudioObjectID, &address, 0, nullptr, sizeof (value), &value);
+    writtenSinceVolumeRead.set ((size_t) channelIndex);
 }
 
 //==============================================================================

@@ -116,17 +116,26 @@ void MainComponent::handlePropertyChange()
     // While our own writes may still be echoing back, the change is taken to be ours.
     if (! ownWritePending)
     {
-        for (int i = 0; i < (int) hwVolumes.size(); ++i)
-        {
-            const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (i + 1) };
-            Float32 decibels = 0.0f;
-            UInt32 size = sizeof (decibels);
-            AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels);
-            hwVolumes[(size_t) i] = decibels;
-        }
-
+        readDeviceVolumes();
         startTimer (faderFollowUpTimer, 100);
     }
 
     menuItemsChanged();
+}
+
+void MainComponent::readDeviceVolumes()
+{
+    for (int i = 0; i < (int) hwVolumes.size(); ++i)
+    {
+        const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (i + 1) };
+        Float32 decibels = 0.0f;
+        UInt32 size = sizeof (decibels);
+        AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels);
+        hwVolumes[(size_t) i] = decibels;
+    }
+
+    for (int i = 0; i < 2 * sliderGroups.size(); ++i)
+        fadersAtVolumeRead[(size_t) i] = getFaderValue (i);
+
+    writtenSinceVolumeRead.reset();
 }

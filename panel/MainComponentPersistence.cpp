@@ -33,21 +33,6 @@ double readAlignedSampleRate()
     return status == kAudioHardwareNoError && hw_setSampleRate (rateOut) ? rateOut : 0.0;
 }
 
-void writeFactoryDeviceState()
-{
-    hw_setSampleRate (48000.0);
-
-    const AudioObjectPropertyAddress muteAddress { kAudioDevicePropertyMute, kAudioDevicePropertyScopeOutput, 0 };
-    const UInt32 unmuted = 0;
-    AudioObjectSetPropertyData (gOutAudioObjectID, &muteAddress, 0, nullptr, sizeof (unmuted), &unmuted);
-
-    for (UInt32 element = 1; element <= 8; ++element)
-    {
-        const AudioObjectPropertyAddress volumeAddress { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, element };
-        const Float32 topOfRange = 0.0f;
-        AudioObjectSetPropertyData (gOutAudioObjectID, &volumeAddress, 0, nullptr, sizeof (topOfRange), &topOfRange);
-    }
-}
 } // namespace
 
 void MainComponent::saveVolumeSlidersUI()
@@ -113,4 +98,16 @@ void MainComponent::setFactoryDefaults()
     masterDbLabelRight->setText (formatDecibels (0.0), juce::dontSendNotification);
 
     setSampleRateLabelText (readAlignedSampleRate());
+}
+
+void MainComponent::writeFactoryDeviceState()
+{
+    hw_setSampleRate (48000.0);
+
+    const AudioObjectPropertyAddress muteAddress { kAudioDevicePropertyMute, kAudioDevicePropertyScopeOutput, 0 };
+    const UInt32 unmuted = 0;
+    AudioObjectSetPropertyData (gOutAudioObjectID, &muteAddress, 0, nullptr, sizeof (unmuted), &unmuted);
+
+    for (int i = 0; i < 8; ++i)
+        writeChannelVolume (i, 0.0);
 }
