@@ -200,10 +200,18 @@ private:
     void followDeviceVolume (int channelIndex);
     bool isTakenOverByThePanel (int channelIndex) const;
 
+    //==============================================================================
+    void storeControlState();
+    void resetControls();
+    static bool isInterfaceBound();
+
     // The fader values when the interface's volumes were last read for the follow-up, and the
     // channels written since: the follow-up must not take back what the panel has done since.
     std::array<double, 8> fadersAtVolumeRead {};
     std::bitset<8> writtenSinceVolumeRead;
+
+    // A reset asked for while no interface was bound, carried out when one arrives.
+    bool factoryResetPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

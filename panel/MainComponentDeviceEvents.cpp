@@ -71,6 +71,14 @@ void MainComponent::handleDeviceEvent (Quor_CallbackEvent event)
 
 void MainComponent::handleDeviceArrival()
 {
+    // What was reset before the interface came replaces what was stored, so that the arrival
+    // restores and pushes the reset instead.
+    if (factoryResetPending)
+    {
+        resetControls();
+        storeControlState();
+    }
+
     setButtonsAndSlidersVisible (true);
 
     for (int i = 0; i < 2 * sliderGroups.size(); ++i)
@@ -99,6 +107,12 @@ void MainComponent::handleDeviceArrival()
 
     lastMasterLeft = masterSlider->leftSlider.getValue();
     lastMasterRight = masterSlider->rightSlider.getValue();
+
+    if (factoryResetPending)
+    {
+        factoryResetPending = false;
+        writeFactoryDeviceState();
+    }
 
     attachMeters();
     menuItemsChanged();
