@@ -64,7 +64,9 @@ public:
     platform::Status watchAudioObject (platform::ObjectId object) override { return machine->watchAudioObject (object); }
     platform::Status getOutputLevels (platform::ObjectId object, std::vector<std::int8_t>& levels) override { return machine->getOutputLevels (object, levels); }
     std::vector<platform::UsbDevice> getUsbDevices() override { return machine->getUsbDevices(); }
-    void allowPowerChange (std::intptr_t requestId) override { machine->allowPowerChange (requestId); }
+    platform::PowerClient registerPowerClient() override { return machine->registerPowerClient(); }
+    void deregisterPowerClient (platform::PowerClient client) override { machine->deregisterPowerClient (client); }
+    void allowPowerChange (platform::PowerClient client, std::intptr_t requestId) override { machine->allowPowerChange (client, requestId); }
     void pause (unsigned int seconds) override { machine->pause (seconds); }
 
 private:
