@@ -171,15 +171,19 @@ bool LinuxMachine::updateCards()
 {
     const std::lock_guard<std::mutex> refreshing (refreshLock);
     const auto found = findAlsaCards (missingPieces);
+    const auto placeOf = [&found] (const CardPointer& card)
+    {
+        return std::find_if (found.begin(), found.end(), [&card] (const AlsaCard& alsa)
+                             { return alsa.identity.uid == card->alsa.identity.uid; });
+    };
+
     auto changed = false;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
         const auto before = cards.size();
-
-        cards.erase (std::remove_if (cards.begin(), cards.end(), [&found] (const CardPointer& card)
-                                     { return std::none_of (found.begin(), found.end(), [&card] (const AlsaCard& alsa)
-                                                            { return alsa.identity.uid == card->alsa.identity.uid; }); }),
+        cards.erase (std::remove_if (cards.begin(), cards.end(), [&] (const CardPointer& card)
+                                     { return placeOf (card) == found.end(); }),
                      cards.end());
         changed = cards.size() != before;
     }
@@ -193,13 +197,9 @@ bool LinuxMachine::updateCards()
         const std::lock_guard<std::mutex> guard (lock);
         cards.insert (cards.end(), added.begin(), added.end());
 
-        // The list keeps ALSA's order, so that the devices are listed as ALSA lists its cards.
-        std::stable_sort (cards.begin(), cards.end(), [&found] (const CardPointer& a, const CardPointer& b)
-                          {
-                              const auto place = [&found] (const CardPointer& card)
-                              { return std::find_if (found.begin(), found.end(), [&card] (const AlsaCard& alsa)
-                                                     { return alsa.identity.uid == card->alsa.identity.uid; }); };
-                              return place (a) < place (b); });
+        // The devices are listed in the order ALSA lists its cards.
+        std::stable_sort (cards.begin(), cards.end(), [&] (const CardPointer& a, const CardPointer& b)
+                          { return placeOf (a) < placeOf (b); });
 
         for (const auto& card : cards)
             if (card->mixer != nullptr)

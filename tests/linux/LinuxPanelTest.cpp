@@ -8,6 +8,9 @@ namespace
 {
 constexpr int livenessTimeoutMs = 15000;
 
+// A quit may take long on a loaded machine under the sanitizers (the leak check runs at exit).
+constexpr int quitTimeoutMs = 60000;
+
 // Places in the artwork of a full-size panel.
 const juce::Rectangle<int> ch1KnobAtTop { 67, 92, 20, 16 };  // the left fader of pair 1/2 at 0 dB
 const juce::Rectangle<int> ch2KnobAtTop { 97, 92, 20, 16 };  // the right fader of pair 1/2 at 0 dB
@@ -162,7 +165,7 @@ TEST_F (LinuxPanel, KeepsRunningWhenTheCardVanishesDuringAWrite)
 
     EXPECT_TRUE (panel->isRunning());
     windows.requestClose (panelWindow);
-    EXPECT_EQ (panel->waitForExit (livenessTimeoutMs), std::optional<int> (0)) << "the panel quits as usual";
+    EXPECT_EQ (panel->waitForExit (quitTimeoutMs), std::optional<int> (0)) << "the panel quits as usual";
 }
 
 //==============================================================================
@@ -184,6 +187,6 @@ TEST_F (LinuxPanelWithoutSystemBus, StartsAndDrivesTheCard)
     EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the CH2 knob left the top of its track";
 
     windows.requestClose (panelWindow);
-    EXPECT_EQ (panel->waitForExit (livenessTimeoutMs), std::optional<int> (0)) << "the panel quits as usual";
+    EXPECT_EQ (panel->waitForExit (quitTimeoutMs), std::optional<int> (0)) << "the panel quits as usual";
 }
 } // namespace
