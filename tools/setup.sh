@@ -11,7 +11,7 @@ PELVANO_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     clang libclang-rt-14-dev
-    dpkg-dev file desktop-file-utils appstream man-db lintian
+    dpkg-dev file desktop-file-utils appstream man-db lintian libglib2.0-bin
 )
 
 pelvano_install_missing()
