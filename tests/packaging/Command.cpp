@@ -120,7 +120,7 @@ CommandResult runCommand (const std::vector<std::string>& command,
     if (! spawned)
         return result;
 
-    auto status = waitForExit (pid, timeoutMs);
+    const auto status = waitForExit (pid, timeoutMs);
 
     if (! status.has_value())
     {

@@ -22,6 +22,13 @@ const std::string appId = "example.quorsound.pelvano";
 constexpr int iconSizes[] { 16, 22, 24, 32, 48, 64, 128, 256 };
 const char* const programs[] { "pelvano", "pelvano-hw" };
 
+/** An icon of the hicolor theme, relative to the prefix. */
+std::string iconFile (int size, const std::string& name)
+{
+    const auto pixels = std::to_string (size);
+    return "share/icons/hicolor/" + pixels + "x" + pixels + "/apps/" + name + ".png";
+}
+
 /** Every file the install puts in place, relative to the prefix. */
 std::set<std::string> expectedFiles()
 {
@@ -37,7 +44,7 @@ std::set<std::string> expectedFiles()
     };
 
     for (const auto size : iconSizes)
-        files.insert ("share/icons/hicolor/" + std::to_string (size) + "x" + std::to_string (size) + "/apps/" + appId + ".png");
+        files.insert (iconFile (size, appId));
 
     return files;
 }
@@ -49,9 +56,7 @@ std::string pathOf (const juce::File& file)
 
 bool isExecutableFile (const juce::File& file)
 {
-    struct stat info
-    {
-    };
+    struct stat info;
     return ::stat (pathOf (file).c_str(), &info) == 0 && S_ISREG (info.st_mode) && (info.st_mode & 0111) == 0111;
 }
 
@@ -279,7 +284,7 @@ TEST_F (DebianPackage, HasADesktopEntryThatValidatesAndStartsAnInstalledProgramW
     EXPECT_TRUE (isExecutableFile (program)) << entry["Exec"];
 
     for (const auto size : iconSizes)
-        EXPECT_TRUE (root.getChildFile ("usr/share/icons/hicolor/" + std::to_string (size) + "x" + std::to_string (size) + "/apps/" + entry["Icon"] + ".png").existsAsFile())
+        EXPECT_TRUE (root.getChildFile ("usr/" + iconFile (size, entry["Icon"])).existsAsFile())
             << "Icon=" << entry["Icon"] << " at " << size;
 }
 
@@ -289,7 +294,7 @@ TEST_F (DebianPackage, HasTheIconAtEveryUsualSizeAsAPlateOnATransparentGround)
 
     for (const auto size : iconSizes)
     {
-        const auto file = root.getChildFile ("usr/share/icons/hicolor/" + std::to_string (size) + "x" + std::to_string (size) + "/apps/" + appId + ".png");
+        const auto file = root.getChildFile ("usr/" + iconFile (size, appId));
         const auto icon = juce::ImageFileFormat::loadFrom (file);
         ASSERT_TRUE (icon.isValid()) << size;
 
