@@ -99,16 +99,23 @@ std::set<std::string> packageNamesIn (const std::string& field)
     return names;
 }
 
-/** The packages that hold a library of this name for the machine's architecture. */
-std::set<std::string> packagesHolding (const std::string& soname)
+/** For each library name, the installed packages that hold it for the machine's architecture.
+    One search for all of them: dpkg reads its whole file list for each. */
+std::map<std::string, std::set<std::string>> packagesHolding (const std::set<std::string>& sonames)
 {
-    static const auto multiarch = juce::String (runCommand ({ "dpkg-architecture", "-qDEB_HOST_MULTIARCH" }).out).trim().toStdString();
-    std::set<std::string> packages;
+    const auto multiarch = juce::String (runCommand ({ "dpkg-architecture", "-qDEB_HOST_MULTIARCH" }).out).trim().toStdString();
+    std::vector<std::string> search { "dpkg-query", "--search" };
 
-    for (const auto& line : linesOf (runCommand ({ "dpkg-query", "--search", "*/" + multiarch + "/" + soname }).out))
-        packages.insert (line.substr (0, line.find (':')));
+    for (const auto& soname : sonames)
+        search.push_back ("*/" + multiarch + "/" + soname);
 
-    return packages;
+    std::map<std::string, std::set<std::string>> holders;
+
+    // Each line: package:architecture: path
+    for (const auto& line : linesOf (runCommand (search).out))
+        holders[line.substr (line.rfind ('/') + 1)].insert (line.substr (0, line.find (':')));
+
+    return holders;
 }
 
 /** The libraries an ELF program names as needed. */
@@ -233,29 +240,43 @@ TEST_F (DebianPackage, DependsOnThePackageOfEveryLibraryItsProgramsLoad)
     auto dependsOrRecommends = depends;
     dependsOrRecommends.merge (packageNamesIn (field ("Recommends")));
 
-    const auto expectOneIn = [] (const std::set<std::string>& named, const std::string& library, const std::string& program)
-    {
-        const auto holders = packagesHolding (library);
-        ASSERT_FALSE (holders.empty()) << "no installed package holds " << library;
-        EXPECT_TRUE (std::any_of (holders.begin(), holders.end(), [&] (const std::string& p)
-                                  { return named.count (p) > 0; }))
-            << program << " loads " << library << " from " << *holders.begin() << ", which the package does not name";
-    };
+    // What a program opens itself (the X libraries, for JUCE) it may do without when optional,
+    // so Recommends is enough there; what it names as needed must be in Depends.
+    std::map<std::string, std::set<std::string>> needed, opened;
+    std::set<std::string> all;
 
     for (const auto* program : programs)
     {
         const auto file = root.getChildFile ("usr/bin").getChildFile (program);
-        const auto needed = neededLibraries (file);
-        ASSERT_FALSE (needed.empty()) << program;
+        needed[program] = neededLibraries (file);
+        ASSERT_FALSE (needed[program].empty()) << program;
 
-        for (const auto& library : needed)
-            expectOneIn (depends, library, program);
-
-        // What the program opens itself (the X libraries, for JUCE) it may do without when
-        // optional, so Recommends is enough there.
         for (const auto& library : librariesNamedIn (file))
-            if (needed.count (library) == 0)
-                expectOneIn (dependsOrRecommends, library, program);
+            if (needed[program].count (library) == 0)
+                opened[program].insert (library);
+
+        all.insert (needed[program].begin(), needed[program].end());
+        all.insert (opened[program].begin(), opened[program].end());
+    }
+
+    auto holders = packagesHolding (all);
+
+    const auto expectNamedIn = [&holders] (const std::set<std::string>& named, const std::set<std::string>& libraries, const std::string& program)
+    {
+        for (const auto& library : libraries)
+        {
+            const auto& packages = holders[library];
+            EXPECT_FALSE (packages.empty()) << "no installed package holds " << library;
+            EXPECT_TRUE (packages.empty() || std::any_of (packages.begin(), packages.end(), [&] (const std::string& p)
+                                                          { return named.count (p) > 0; }))
+                << program << " loads " << library << " from " << *packages.begin() << ", which the package does not name";
+        }
+    };
+
+    for (const auto* program : programs)
+    {
+        expectNamedIn (depends, needed[program], program);
+        expectNamedIn (dependsOrRecommends, opened[program], program);
     }
 
     // Without these two JUCE cannot open a window at all.
