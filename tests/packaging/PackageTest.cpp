@@ -500,13 +500,16 @@ TEST_F (DebianPackage, StartsThePanelFromItsDesktopEntryAsTheDesktopDoes)
                                              { return ::waitpid (panel, &status, WNOHANG) == panel; },
                                              30000);
 
+    const auto windowLeft = windows.findWindows ("Pelvano v" PELVANO_VERSION).size();
+    const auto state = juce::File ("/proc/" + juce::String (panel) + "/stat").loadFileAsString();
+
     if (! ended)
     {
         ::kill (panel, SIGKILL);
         ::waitpid (panel, &status, 0);
     }
 
-    ASSERT_TRUE (ended) << "the panel did not quit when its window was closed";
+    ASSERT_TRUE (ended) << "the panel did not quit when its window was closed (windows left: " << windowLeft << ", process: " << state << ")";
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
 }
 
