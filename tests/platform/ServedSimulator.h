@@ -10,7 +10,7 @@
 class ServedSimulator final
 {
 public:
-    ServedSimulator();
+    explicit ServedSimulator (platform::SimulatorServer::Options options = {});
     ~ServedSimulator();
 
     /** Serves at the socket; a quit control is reported to onQuit, refused without it. */
@@ -21,6 +21,7 @@ public:
     bool restart();
 
     platform::SimulatedMachine& getMachine() { return server->getMachine(); }
+    int countConnections() { return server->countConnections(); }
     const std::string& getSocketPath() const { return socketPath; }
 
     /** The Pelvano's object id on the served machine. */
@@ -30,6 +31,7 @@ public:
     static bool waitFor (const std::function<bool()>& condition, int timeoutMs = 10000);
 
 private:
+    const platform::SimulatorServer::Options options;
     juce::File folder;
     std::string socketPath;
     std::unique_ptr<platform::SimulatorServer> server;
