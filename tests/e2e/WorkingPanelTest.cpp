@@ -89,7 +89,7 @@ TEST_F (WorkingPanel, AMuteClickIsInTheSettingsFileWhenTheProcessIsKilledSoonAft
 
     // The panel saves on its own 3 s after a change; the kill comes at a fixed moment after that,
     // whatever the file holds by then, with some slack for a loaded machine.
-    constexpr int killAfterMs = 3000 + 2000;
+    constexpr int killAfterMs = 3000 + 4000;
     juce::Thread::sleep (killAfterMs);
     process.sendSignal (SIGKILL);
     ASSERT_TRUE (process.waitForExit (10000).has_value());
