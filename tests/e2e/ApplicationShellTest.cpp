@@ -108,7 +108,10 @@ TEST_P (WindowManagerResizes, KeepTheArtworksAspectAndTheCentreWithinTheSizeLimi
     const auto isAnswered = [&] (juce::Rectangle<int> after)
     {
         const auto content = after.withTrimmedTop (menuStripHeight);
-        return content.getWidth() >= GetParam().expectedMinWidth && content.getWidth() <= GetParam().expectedMaxWidth && std::abs ((double) content.getWidth() / content.getHeight() - 748.0 / 584.0) < 0.01 && std::abs (after.getCentreX() - before.getCentreX()) <= 2 && std::abs (after.getCentreY() - before.getCentreY()) <= 2;
+        const auto withinLimits = content.getWidth() >= GetParam().expectedMinWidth && content.getWidth() <= GetParam().expectedMaxWidth;
+        const auto hasAspect = std::abs ((double) content.getWidth() / content.getHeight() - 748.0 / 584.0) < 0.01;
+        const auto keepsCentre = std::abs (after.getCentreX() - before.getCentreX()) <= 2 && std::abs (after.getCentreY() - before.getCentreY()) <= 2;
+        return withinLimits && hasAspect && keepsCentre;
     };
     EXPECT_TRUE (windows.waitFor ([&]
                                   { return isAnswered (windows.getBounds (window)); },

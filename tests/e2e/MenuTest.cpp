@@ -35,7 +35,7 @@ protected:
 
             // Every key of a walk shows: a highlight moves, a submenu opens, the menus close.
             if (! windows.waitFor ([&]
-                                   { return lookOfMenus() != *before; },
+                                   { return ! lookOfMenus().isSameAs (*before); },
                                    10000))
                 return false;
         }
@@ -49,16 +49,16 @@ protected:
         juce::Array<juce::Rectangle<int>> places;
         juce::Array<juce::Image> pictures;
 
-        bool operator!= (const MenuLook& other) const
+        bool isSameAs (const MenuLook& other) const
         {
             if (places != other.places)
-                return true;
+                return false;
 
             for (int i = 0; i < pictures.size(); ++i)
                 if (differingPixels (pictures[i], other.pictures[i]) > 0)
-                    return true;
+                    return false;
 
-            return false;
+            return true;
         }
     };
 
@@ -87,7 +87,7 @@ protected:
                          {
             auto now = lookOfMenus();
 
-            if (! (now != last))
+            if (now.isSameAs (last))
                 steady = now;
 
             last = now;

@@ -152,7 +152,7 @@ bool EndToEndTest::showsControls (XWindowId window) const
     const juce::Rectangle<int> readOuts (0, (int) (readOutTop * (float) content.getHeight()),
                                          content.getWidth(), (int) (readOutHeight * (float) content.getHeight()));
 
-    // The ten read-outs' texts cover far more than this; no text leaves no pixel apart.
+    // The ten read-outs' texts cover far more than this; with no text the row is the artwork's.
     return countDifferingPixels (windows.capture (content), artwork, readOuts) > 100;
 }
 
