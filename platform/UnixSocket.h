@@ -34,10 +34,6 @@ private:
 */
 constexpr std::size_t maxFrameBytes = 8192;
 
-/** The simulator's socket: $PELVANO_HW_SOCKET, else $XDG_RUNTIME_DIR/pelvano/hw.sock, else a
-    private folder in /tmp. */
-std::string simulatorSocketPath();
-
 /** Connects to a socket whose listener runs as this user; invalid if there is none. */
 ScopedFd connectToSocket (const std::string& path);
 

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "machines/simulated/SimulatedSignal.h"
+#include "platform/Machine.h"
+#include "platform/MachineObservers.h"
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace platform
+{
+/** An audio device as the simulated hardware keeps it. */
+struct SimulatedAudioDevice
+{
+    std::string uid, name, manufacturer;
+    std::vector<std::uint32_t> inputStreams, outputStreams; // channels of each stream
+    double nominalRate = 48000.0;
+    std::vector<double> acceptedRates { 44100.0, 48000.0 };
+    std::vector<float> outputVolumesDb = std::vector<float> (8, 0.0f); // channels 1 to 8
+    float minimumDb = -96.0f, maximumDb = 0.0f;
+    bool muted = false;
+    bool refusesListeners = false;
+};
+
+/** The machine modelled in this process: audio devices, a USB bus, a power state and a clock.
+    Programs reach it through the Machine interface; tests and the simulator drive it through the
+    other calls, as hardware and other programs would.
+*/
+class SimulatedMachine final : public Machine
+{
+public:
+    struct Options
+    {
+        /** False makes a program's pause move the machine's clock without taking real time. */
+        bool pausesTakeRealTime = true;
+
+        /** How long a sleep waits for the programs to allow it. */
+        int powerChangeTimeoutMs = 30000;
+    };
+
+    SimulatedMachine();
+    explicit SimulatedMachine (Options optionsToUse);
+    ~SimulatedMachine() override;
+
+    //==============================================================================
+    void addObserver (Observer& observer) override;
+    void removeObserver (Observer& observer) override;
+    Status getAudioProperty (ObjectId object, const PropertyAddress& address, PropertyValue& value) override;
+    Status setAudioProperty (ObjectId object, const PropertyAddress& address, const PropertyValue& value) override;
+    Status watchAudioObject (ObjectId object) override;
+    Status getOutputLevels (ObjectId object, std::vector<std::int8_t>& levels) override;
+    std::vector<UsbDevice> getUsbDevices() override;
+    void allowPowerChange (std::intptr_t requestId) override;
+    void pause (unsigned int seconds) override;
+
+    //==============================================================================
+    ObjectId addAudioDevice (const SimulatedAudioDevice& device);
+
+    /** The device appears once the machine's clock has moved on by this much. */
+    void addAudioDeviceLater (double seconds, const SimulatedAudioDevice& device);
+    void removeAudioDevice (ObjectId object);
+
+    std::uint64_t attachUsbDevice (UsbDevice device);
+    void detachUsbDevice (std::uint64_t busId);
+
+    /** Changes as another program makes them: reported, but not counted as this program's calls. */
+    Status setOutputVolumeDb (ObjectId object, std::uint32_t channel, float decibels);
+    Status setNominalRate (ObjectId object, double rate);
+    Status setMute (ObjectId object, bool muted);
+
+    void setInputStreams (ObjectId object, std::vector<std::uint32_t> channelsPerStream);
+    void setAcceptedRates (ObjectId object, std::vector<double> rates);
+    void setRefusesListeners (ObjectId object, bool refuses);
+
+    /** What every device plays; silence until a signal is chosen. An asleep machine plays nothing. */
+    void setOutputSignal (OutputSignal signal);
+    OutputSignal getOutputSignal();
+
+    std::optional<SimulatedAudioDevice> findAudioDevice (ObjectId object);
+
+    //==============================================================================
+    /** Power changes run on a thread of the machine's own, as the system's do. */
+    void querySleep();
+    void sleep();
+    void wake();
+    void waitForPowerChanges();
+
+    bool isAsleep();
+    bool isWaitingForPowerChange();
+    int getAllowedPowerChanges();
+    int getTimedOutPowerChanges();
+
+    //==============================================================================
+    double getClockSeconds();
+
+    /** The Machine-interface reads and writes of this selector so far (a size query is a read). */
+    int countReads (std::uint32_t selector);
+    int countWrites (std::uint32_t selector);
+
+private:
+    struct Change
+    {
+        ObjectId object;
+        std::vector<PropertyAddress> addresses;
+    };
+
+    struct Pending
+    {
+        double dueSeconds;
+        SimulatedAudioDevice device;
+    };
+
+    using Notification = MachineObservers::Notification;
+
+    Status read (ObjectId object, const PropertyAddress& address, PropertyValue& value);
+    Status write (ObjectId object, const PropertyAddress& address, const PropertyValue& value);
+    Status writeRate (SimulatedAudioDevice& device, ObjectId object, double rate, std::vector<Change>& changes);
+    Status writeVolume (SimulatedAudioDevice& device, ObjectId object, std::uint32_t channel, float decibels, std::vector<Change>& changes);
+    ObjectId insertDevice (const SimulatedAudioDevice& device);
+    SimulatedAudioDevice* find (ObjectId object);
+    void notifyChanges (const std::vector<Change>& changes);
+    void runPowerChange (PowerMessage message, bool waitsForAllowance);
+    void startPowerWork (std::function<void()> work);
+
+    const Options options;
+
+    MachineObservers observers;
+
+    std::mutex lock;
+    std::map<ObjectId, SimulatedAudioDevice> devices;
+    ObjectId nextObjectId = 40;
+    std::vector<Pending> pending;
+    std::map<std::uint64_t, UsbDevice> usbDevices;
+    std::uint64_t nextBusId = 1;
+    double clockSeconds = 0.0;
+    std::map<std::uint32_t, int> reads, writes;
+
+    std::condition_variable powerAllowed;
+    std::set<std::intptr_t> waitingRequests;
+    std::intptr_t nextRequestId = 1;
+    bool asleep = false, stopping = false;
+    OutputSignal outputSignal = OutputSignal::silence;
+    int allowedPowerChanges = 0, timedOutPowerChanges = 0;
+    std::thread powerThread;
+};
+} // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "machines/simulated/SimulatedMachine.h"
+#include "machines/simulator-link/HwProtocol.h"
+#include "platform/UnixSocket.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <thread>
+
+namespace platform
+{
+/** The simulated machine as a process of its own serves it, as an operating system's audio server
+    does: panels reach it through the Machine interface over a socket and get its changes as
+    events, and other programs change the interface with controls. Every connection has a thread;
+    one that sends anything but whole, well-formed messages in time is dropped and changes
+    nothing.
+*/
+class SimulatorServer final : private Machine::Observer
+{
+public:
+    /** The machine served: the built-in sound card and the Pelvano plugged in, playing music. */
+    SimulatorServer();
+    ~SimulatorServer() override;
+
+    /** Starts serving at the path; on failure the error says why. */
+    bool start (const std::string& socketPath, std::string& error);
+    void stop();
+
+    SimulatedMachine& getMachine() { return *machine; }
+
+    static constexpr int maxConnections = 32;
+    static constexpr int messageDeadlineMs = 500;
+    static constexpr int idleLimitMs = 30000;
+
+private:
+    struct Connection;
+
+    void acceptConnections();
+    void serve (Connection& connection);
+    void streamEvents (Connection& connection);
+    void reapFinishedConnections();
+
+    Reply answer (const Request& request);
+    Reply control (const HwControl& control);
+    Reply setVolume (const HwControl& control);
+    Reply setRate (double rate);
+    Reply unplug();
+    Reply plug();
+    std::string describeStatus();
+
+    void broadcast (const Event& event);
+    void audioPropertiesChanged (ObjectId object, const std::vector<PropertyAddress>& addresses) override;
+    void usbDeviceAttached (const UsbDevice& device) override;
+    void usbDeviceDetached (const UsbDevice& device) override;
+    void powerMessageSent (PowerMessage message, std::intptr_t requestId) override;
+
+    std::shared_ptr<SimulatedMachine> machine;
+
+    std::mutex controlLock;
+    ObjectId pelvanoObject = 0;
+    std::uint64_t pelvanoBusId = 0;
+    std::optional<SimulatedAudioDevice> unpluggedPelvano;
+
+    std::string path;
+    ScopedFd listening;
+    std::atomic<bool> stopping { false };
+    std::thread acceptThread;
+
+    std::mutex connectionsLock;
+    std::list<std::unique_ptr<Connection>> connections;
+};
+} // namespace platform
