@@ -1,7 +1,7 @@
-#include "controls/PanelTypeface.h"
 #include "controls/QuorLabel.h"
 #include "dialogs/AboutWindow.h"
 #include "panel/PanelBackgrounds.h"
+#include "resources/PanelTypeface.h"
 #include "support/EndToEndTest.h"
 
 namespace
