@@ -596,12 +596,16 @@ void LinuxMachine::soundCardsChanged()
 //==============================================================================
 void LinuxMachine::sleepComing (std::intptr_t requestId)
 {
+    allowances.open (requestId);
     notify ([requestId] (Observer& observer)
             { observer.powerMessageSent (PowerMessage::systemWillSleep, requestId); });
 }
 
 void LinuxMachine::wokeUp()
 {
+    // A sleep that was not allowed in time went ahead all the same.
+    allowances.forgetRequests();
+
     // logind asks nothing before a sleep and tells of a wake only once it is done: both wake
     // messages go out together, and no can-sleep question is ever asked.
     for (const auto message : { PowerMessage::systemWillPowerOn, PowerMessage::systemHasPoweredOn })
@@ -609,9 +613,19 @@ void LinuxMachine::wokeUp()
                 { observer.powerMessageSent (message, 0); });
 }
 
-void LinuxMachine::allowPowerChange (std::intptr_t requestId)
+PowerClient LinuxMachine::registerPowerClient()
 {
-    sleepWatch.allow (requestId);
+    return allowances.addClient();
+}
+
+void LinuxMachine::deregisterPowerClient (PowerClient client)
+{
+    allowances.removeClient (client);
+}
+
+void LinuxMachine::allowPowerChange (PowerClient client, std::intptr_t requestId)
+{
+    allowances.allow (client, requestId);
 }
 
 void LinuxMachine::pause (unsigned int seconds)

@@ -5,6 +5,7 @@
 #include "machines/linux/LogindSleep.h"
 #include "machines/linux/MixerWatch.h"
 #include "machines/linux/UsbBus.h"
+#include "platform/ForwardedAllowances.h"
 #include "platform/Machine.h"
 
 #include <functional>
@@ -40,7 +41,9 @@ public:
     Status watchAudioObject (ObjectId object) override;
     Status getOutputLevels (ObjectId object, std::vector<std::int8_t>& levels) override;
     std::vector<UsbDevice> getUsbDevices() override;
-    void allowPowerChange (std::intptr_t requestId) override;
+    PowerClient registerPowerClient() override;
+    void deregisterPowerClient (PowerClient client) override;
+    void allowPowerChange (PowerClient client, std::intptr_t requestId) override;
     void pause (unsigned int seconds) override;
 
 private:
@@ -97,6 +100,10 @@ private:
 
     const std::unique_ptr<AudioGraph> graph;
     MixerWatch mixerWatch;
+
+    // The process holds one lock against sleep for all of its power clients.
+    ForwardedAllowances allowances { [this] (std::intptr_t requestId)
+                                     { sleepWatch.allow (requestId); } };
     LogindSleep sleepWatch;
     UsbBus usbBus; // last: its thread may report as soon as it is made
 };

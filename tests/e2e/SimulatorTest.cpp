@@ -134,6 +134,22 @@ TEST_F (SimulatedInterface, KillingTheSimulatorHidesTheControlsAndANewOneGetsThe
         << "the fresh simulator got the panel's volumes";
 }
 
+TEST_F (SimulatedInterface, ASimulatorThatStopsAnsweringHidesTheControlsUntilItAnswersAgain)
+{
+    startPanelOnSimulator();
+    hw ({ "volume", "1", "-30" });
+    ASSERT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
+
+    // A stopped process keeps its socket: connections are taken, and nothing is ever answered.
+    simulator->sendSignal (SIGSTOP);
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+
+    simulator->sendSignal (SIGCONT);
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+    EXPECT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "with the interface's state";
+    saveScreenshot (shot(), "simulator-answers-again");
+}
+
 TEST_F (SimulatedInterface, ARestartedPanelPushesItsStoredStateToAFreshSimulator)
 {
     auto& first = startPanelAtFullSize(); // on the panel's own machine: no simulator runs yet
