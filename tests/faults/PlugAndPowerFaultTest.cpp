@@ -154,6 +154,9 @@ TEST_F (PlugAndPowerFaults, TheBoundAudioDeviceVanishingWhileTheCableStaysLeaves
     EXPECT_EQ (deviceVolume (1), -20.0f);
     EXPECT_EQ (deviceVolume (3), -12.0f);
     EXPECT_EQ (deviceVolume (4), -12.0f);
+    EXPECT_TRUE (panel->mute7->getToggleState() && panel->mute8->getToggleState()) << "the mutes clicked meanwhile came back";
+    EXPECT_EQ (deviceVolume (7), -63.5f);
+    EXPECT_EQ (deviceVolume (8), -63.5f);
     EXPECT_TRUE (pumpUntil ([this]
                             { return panel->levelMeters[4]->level == 126; },
                             livenessTimeoutMs))
