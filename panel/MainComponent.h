@@ -8,6 +8,7 @@
 #include "device/DeviceDescriptor.h"
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
+#include "panel/SettingsSaver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -69,6 +70,7 @@ public:
 
     //==============================================================================
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<SettingsSaver> settingsSaver;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
     int menuBarHeight = 0;
     juce::Image backgroundImage;

@@ -66,7 +66,8 @@ juce::PropertiesFile::Options createSettingsOptions()
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
     options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
+    // JUCE never saves by itself: SettingsSaver writes the file, 3 s after the last change.
+    options.millisecondsBeforeSaving = -1;
     options.processLock = nullptr;
     return options;
 }

@@ -3,7 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 /** Where and how the per-user settings file is kept: Pelvano/Pelvano.settings in the user's
-    application-data folder, as XML, written 3 s after the last change.
+    application-data folder, as XML, written by a SettingsSaver 3 s after the last change.
 */
 juce::PropertiesFile::Options createSettingsOptions();
 

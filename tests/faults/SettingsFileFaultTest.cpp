@@ -190,7 +190,7 @@ TEST_P (DamagedSettingsFile, StartsWithTheDefaultsOrTheValidKeysAndALaterSaveWor
 
     moveFader (panel->ch34->leftSlider, -20.0);
     panel->saveVolumeSlidersUI();
-    const auto saved = panel->appProperties.getUserSettings()->saveIfNeeded();
+    const auto saved = panel->settingsSaver->saveIfNeeded();
     EXPECT_EQ (saved, GetParam().saveWorks);
 
     if (GetParam().saveWorks)
