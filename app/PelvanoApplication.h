@@ -31,8 +31,12 @@ private:
     MainComponent* getPanel() const;
     void applyCommandLine (const juce::String& commandLine);
 
-    std::unique_ptr<MainWindow> mainWindow;
+    /** Ends a start that does not become the running panel, saying why on stderr. */
+    void endStart (int exitCode, const juce::String& reason);
+
+    // Declared first, so destroyed last: the claim is let go only once the state is saved.
     SingleInstanceChannel instanceChannel;
+    std::unique_ptr<MainWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelvanoApplication)
 };

@@ -38,6 +38,10 @@ constexpr std::size_t maxFrameBytes = 8192;
     private folder in /tmp. */
 std::string simulatorSocketPath();
 
+/** Makes the folder if it is missing; true when it is a real directory of this user's, closed to
+    everybody else. */
+bool makePrivateFolder (const std::string& folder);
+
 /** Connects to a socket whose listener runs as this user; invalid if there is none. */
 ScopedFd connectToSocket (const std::string& path);
 
