@@ -1,6 +1,7 @@
 #include "app/PelvanoApplication.h"
 
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 #include "app/MainWindow.h"
 #include "controls/PanelTypeface.h"
 #include "panel/MainComponent.h"
@@ -38,6 +39,9 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
         case SingleInstanceChannel::Start::claimed:
             break;
     }
+
+    if (const auto problem = findWhyNoWindowCanShow(); problem.isNotEmpty())
+        return endStart (1, problem);
 
     // Listening starts before the window exists, so that a start racing this one is answered
     // soon; what arrives is delivered through the message loop, after this function has returned.

@@ -38,4 +38,50 @@ TEST_F (Lifecycle, OfTwoPanelsStartedAtTheSameMomentOneRunsAndTheOtherHandsOverA
     }
 }
 
+/** How the panel's environment lacks a display. */
+struct MissingDisplay
+{
+    const char* name;
+    std::function<void (PanelProcess::Environment&)> arrange;
+};
+
+void PrintTo (const MissingDisplay& missing, std::ostream* os)
+{
+    *os << missing.name;
+}
+
+class WithoutADisplay : public EndToEndTest, public ::testing::WithParamInterface<MissingDisplay>
+{
+};
+
+TEST_P (WithoutADisplay, ThePanelSaysSoInOneLineAndEndsWithAnError)
+{
+    auto environment = makeEnvironment();
+    GetParam().arrange (environment);
+    auto& panel = startPanelIn (environment, PanelProcess::ErrorOutput::kept);
+
+    const auto exitCode = panel.waitForExit (livenessTimeoutMs);
+    const auto errorOutput = panel.readErrorOutput();
+    ASSERT_TRUE (exitCode.has_value()) << "the panel runs on with no window";
+    EXPECT_EQ (*exitCode, 1) << errorOutput;
+
+    // The debug build's JUCE announces its version on stderr as well.
+    juce::StringArray ownLines;
+
+    for (const auto& line : juce::StringArray::fromLines (errorOutput))
+        if (line.startsWith ("Pelvano: "))
+            ownLines.add (line);
+
+    ASSERT_EQ (ownLines.size(), 1) << errorOutput;
+    EXPECT_TRUE (ownLines[0].contains ("display")) << ownLines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P (Environments, WithoutADisplay,
+                          ::testing::Values (MissingDisplay { "DISPLAY_names_no_X_server", [] (auto& environment)
+                                                              { environment["DISPLAY"] = XServer::findNameWithNoServer().toStdString(); } },
+                                             MissingDisplay { "no_DISPLAY", [] (auto& environment)
+                                                              { environment.erase ("DISPLAY"); } }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
+
 } // namespace
