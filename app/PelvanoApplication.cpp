@@ -50,6 +50,9 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
         if (auto* app = dynamic_cast<PelvanoApplication*> (JUCEApplicationBase::getInstance()))
             app->anotherInstanceStarted (handedOver); });
 
+    quitSignals = std::make_unique<QuitSignals> ([this]
+                                                 { systemRequestedQuit(); });
+
     // The pictures are decoded while JUCE connects to the display and the window is made.
     MainComponent::startDecodingPictures();
     usePanelTypeface();

@@ -1,3 +1,4 @@
+#include "panel/PanelBackgrounds.h"
 #include "support/EndToEndTest.h"
 
 #include <csignal>
@@ -84,4 +85,43 @@ INSTANTIATE_TEST_SUITE_P (Environments, WithoutADisplay,
                           [] (const auto& info)
                           { return std::string (info.param.name); });
 
+class QuitSignal : public EndToEndTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    // LINK 3/4 in the artwork, on the panel opened at its full size.
+    const juce::Rectangle<int> link34 { 200, 455, 40, 22 };
+
+    bool link34LooksLit (bool lit) const
+    {
+        const auto shot = windows.capture (windows.getBounds (panelWindow));
+        return (distance (shot, getLitBackground(), link34) < distance (shot, getUnlitBackground(), link34)) == lit;
+    }
+
+    bool waitForLink34 (bool lit) const
+    {
+        return WindowProbe::waitFor ([&]
+                                     { return link34LooksLit (lit); },
+                                     livenessTimeoutMs);
+    }
+};
+
+TEST_P (QuitSignal, EndsThePanelAsItsExitDoesAndTheChangeNotYetSavedIsStored)
+{
+    auto& panel = startPanelAtFullSize();
+    ASSERT_NE (panelWindow, 0u);
+    ASSERT_TRUE (waitForLink34 (true)) << "the controls never showed";
+
+    // A link's state reaches the file only when the panel stores its whole state, as at quit.
+    ASSERT_TRUE (clickAt (onScreen (link34.getCentreX(), link34.getCentreY())));
+    ASSERT_TRUE (waitForLink34 (false));
+    saveScreenshot (windows.capture (windows.getBounds (panelWindow)), "link34-off-before-a-quit-signal");
+
+    panel.sendSignal (GetParam());
+    EXPECT_EQ (panel.waitForExit (livenessTimeoutMs), std::optional<int> (0));
+    EXPECT_EQ (readSetting ("link34"), std::optional<juce::String> ("false"));
+    EXPECT_EQ (readSetting ("link12"), std::optional<juce::String> ("true"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, QuitSignal, ::testing::Values (SIGTERM, SIGINT, SIGHUP), [] (const auto& info)
+                          { return std::string (sigabbrev_np (info.param)); });
 } // namespace
