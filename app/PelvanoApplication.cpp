@@ -3,8 +3,10 @@
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/MainWindow.h"
-#include "controls/PanelTypeface.h"
+#include "machines/MachineChoice.h"
 #include "panel/MainComponent.h"
+#include "platform/MachineSelection.h"
+#include "resources/PanelTypeface.h"
 
 #include <iostream>
 
@@ -13,12 +15,12 @@ PelvanoApplication::~PelvanoApplication() = default;
 
 const juce::String PelvanoApplication::getApplicationName()
 {
-    return "Pelvano";
+    return JUCE_APPLICATION_NAME_STRING;
 }
 
 const juce::String PelvanoApplication::getApplicationVersion()
 {
-    return "2.0.0.0";
+    return JUCE_APPLICATION_VERSION_STRING;
 }
 
 bool PelvanoApplication::moreThanOneInstanceAllowed()
@@ -55,6 +57,7 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
 
     // The pictures are decoded while JUCE connects to the display and the window is made.
     MainComponent::startDecodingPictures();
+    platform::setMachine (platform::createDefaultMachine());
     usePanelTypeface();
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " v" + getApplicationVersion());
     applyCommandLine (commandLine);

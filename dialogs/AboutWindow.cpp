@@ -1,7 +1,7 @@
 #include "dialogs/AboutWindow.h"
 
-#include "QuorBinaryData.h"
-#include "controls/PictureDecoding.h"
+#include "resources/PictureDecoding.h"
+#include "resources/QuorBinaryData.h"
 
 namespace
 {

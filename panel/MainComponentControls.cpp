@@ -1,8 +1,8 @@
 #include "panel/MainComponent.h"
 
-#include "QuorBinaryData.h"
 #include "device/AudioBinding.h"
 #include "platform/OutputLevels.h"
+#include "resources/QuorBinaryData.h"
 
 namespace
 {

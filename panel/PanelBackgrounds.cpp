@@ -1,8 +1,8 @@
 #include "panel/PanelBackgrounds.h"
 
-#include "QuorBinaryData.h"
 #include "controls/ImageRescale.h"
-#include "controls/PictureDecoding.h"
+#include "resources/PictureDecoding.h"
+#include "resources/QuorBinaryData.h"
 
 void startDecodingBackgrounds()
 {

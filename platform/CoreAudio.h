@@ -67,6 +67,7 @@ using AudioObjectPropertyListenerProc = OSStatus (*) (AudioObjectID inObjectID, 
 enum : OSStatus
 {
     kAudioHardwareNoError = 0,
+    kAudioHardwareNotRunningError = (OSStatus) fourCharCode ("stop"),
     kAudioHardwareUnknownPropertyError = (OSStatus) fourCharCode ("who?"),
     kAudioHardwareBadPropertySizeError = (OSStatus) fourCharCode ("!siz"),
     kAudioHardwareIllegalOperationError = (OSStatus) fourCharCode ("nope"),

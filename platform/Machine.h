@@ -70,8 +70,12 @@ enum class PowerMessage
 class Machine
 {
 public:
-    /** Told of every change the machine goes through, on whatever thread made it, never while the
-        machine holds a lock of its own. */
+    /** Told of every change the machine goes through, on a thread of the machine's choosing.
+
+        A machine calls its observers holding the lock of its observer list and no other lock
+        of its own. So an observer may call every other function of the machine from inside a
+        call, but not addObserver or removeObserver; and once removeObserver has returned, the
+        observer is never called again (removeObserver waits for a call in progress). */
     class Observer
     {
     public:

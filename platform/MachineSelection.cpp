@@ -1,6 +1,6 @@
 #include "platform/MachineSelection.h"
 
-#include "platform/DefaultMachine.h"
+#include "platform/AbsentMachine.h"
 #include "platform/Session.h"
 
 namespace platform
@@ -22,7 +22,7 @@ std::shared_ptr<Session> currentSession()
     auto& session = selectedSession();
 
     if (session == nullptr)
-        session = std::make_shared<Session> (createDefaultMachine());
+        session = std::make_shared<Session> (std::make_shared<AbsentMachine>());
 
     return session;
 }

@@ -65,6 +65,6 @@ private:
     bool observing = true;
 };
 
-/** The session of the machine in use, created with the default machine on first use. */
+/** The session of the machine in use. */
 std::shared_ptr<Session> currentSession();
 } // namespace platform

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -46,12 +45,6 @@ void limitSendTime (int fd)
     // A peer that stops reading must not hold up whoever writes to it.
     timeval timeout { sendTimeoutMs / 1000, (sendTimeoutMs % 1000) * 1000 };
     ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
-}
-
-std::string environment (const char* name)
-{
-    const auto* value = std::getenv (name);
-    return value != nullptr ? std::string (value) : std::string();
 }
 } // namespace
 
@@ -130,17 +123,6 @@ void ScopedFd::reset (int newFd) noexcept
         ::close (fd);
 
     fd = newFd;
-}
-
-std::string simulatorSocketPath()
-{
-    if (const auto chosen = environment ("PELVANO_HW_SOCKET"); ! chosen.empty())
-        return chosen;
-
-    if (const auto runtime = environment ("XDG_RUNTIME_DIR"); ! runtime.empty() && runtime.front() == '/')
-        return runtime + "/pelvano/hw.sock";
-
-    return "/tmp/pelvano-" + std::to_string (::getuid()) + "/hw.sock";
 }
 
 ScopedFd connectToSocket (const std::string& path)

@@ -34,10 +34,6 @@ private:
 */
 constexpr std::size_t maxFrameBytes = 8192;
 
-/** The simulator's socket: $PELVANO_HW_SOCKET, else $XDG_RUNTIME_DIR/pelvano/hw.sock, else a
-    private folder in /tmp. */
-std::string simulatorSocketPath();
-
 /** Makes the folder if it is missing; true when it is a real directory of this user's, closed to
     everybody else. */
 bool makePrivateFolder (const std::string& folder);

@@ -86,7 +86,7 @@ int main (int argc, char* argv[])
         std::ofstream out (argv[1], std::ios::binary | std::ios::trunc);
 
         out << "// Written by EmbedBinaryData at build time from the generated artwork.\n\n"
-            << "#include \"QuorBinaryData.h\"\n\n"
+            << "#include \"resources/QuorBinaryData.h\"\n\n"
             << "namespace QUORBIN\n{\n\n";
 
         for (int i = 2; i < argc; ++i)

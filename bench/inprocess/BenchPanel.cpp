@@ -1,7 +1,7 @@
 #include "inprocess/BenchPanel.h"
 
 #include "device/AudioBinding.h"
-#include "platform/DefaultMachine.h"
+#include "machines/simulated/SimulatedDevices.h"
 #include "platform/MachineSelection.h"
 
 namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "inprocess/WriteStamp.h"
+#include "machines/simulated/SimulatedMachine.h"
 #include "panel/MainComponent.h"
-#include "platform/SimulatedMachine.h"
 
 /** The full-size panel on a simulated machine of its own, with the Pelvano plugged in and
     arrived, as a user sees it a moment after the start. */

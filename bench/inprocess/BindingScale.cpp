@@ -1,7 +1,7 @@
 #include "device/AudioBinding.h"
 #include "device/CFOwnership.h"
 #include "device/DeviceDescriptor.h"
-#include "platform/DefaultMachine.h"
+#include "machines/simulated/SimulatedDevices.h"
 #include "platform/MachineSelection.h"
 
 #include <benchmark/benchmark.h>

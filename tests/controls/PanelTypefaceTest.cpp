@@ -1,4 +1,4 @@
-#include "controls/PanelTypeface.h"
+#include "resources/PanelTypeface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "QuorBinaryData.h"
-#include "controls/PictureDecoding.h"
+#include "resources/PictureDecoding.h"
+#include "resources/QuorBinaryData.h"
 
 #include <gtest/gtest.h>
 

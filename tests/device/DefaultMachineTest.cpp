@@ -1,3 +1,4 @@
+#include "machines/MachineChoice.h"
 #include "platform/MachineSelection.h"
 #include "support/DeviceTest.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/AboutWindow.h"
 
-#include "QuorBinaryData.h"
+#include "resources/QuorBinaryData.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

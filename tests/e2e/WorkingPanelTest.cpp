@@ -74,9 +74,10 @@ TEST_F (WorkingPanel, AMuteClickIsInTheSettingsFileWhenTheProcessIsKilledSoonAft
     ASSERT_TRUE (clickAt (onScreen (306, 464))); // "mute5"
 
     // The panel saves a few seconds after the change on its own; a loaded machine may take longer.
-    EXPECT_TRUE (waitForSetting ("mute5", [] (const auto& value)
-                                 { return value == std::optional<juce::String> ("true"); },
-                                 20000));
+    EXPECT_TRUE (waitForSetting (
+        "mute5", [] (const auto& value)
+        { return value == std::optional<juce::String> ("true"); },
+        20000));
     process.sendSignal (SIGKILL);
     process.waitForExit (10000);
 

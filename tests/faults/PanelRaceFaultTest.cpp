@@ -1,7 +1,7 @@
 #include "panel/PanelTest.h"
 
 #include "device/AudioBinding.h"
-#include "platform/DefaultMachine.h"
+#include "machines/simulated/SimulatedDevices.h"
 
 #include <atomic>
 #include <iostream>

@@ -1,11 +1,11 @@
 // The platform layer's property calls with any object, address and buffer size, over a simulated
 // machine with the Pelvano and a built-in device: a call may fail, but never writes outside the
 // caller's buffer or reads outside the caller's data.
+#include "machines/simulated/SimulatedDevices.h"
+#include "machines/simulated/SimulatedMachine.h"
 #include "platform/CoreAudio.h"
-#include "platform/DefaultMachine.h"
 #include "platform/MachineSelection.h"
 #include "platform/PropertyData.h"
-#include "platform/SimulatedMachine.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,6 +1,6 @@
 // The simulator protocol's decoders, fed whatever a confused or hostile client might send: a
 // message either fails to decode or decodes to one that encodes back to a stable form.
-#include "platform/HwProtocol.h"
+#include "machines/simulator-link/HwProtocol.h"
 
 #include <cstdlib>
 

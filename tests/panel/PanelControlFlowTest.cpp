@@ -197,9 +197,12 @@ TEST_F (PanelControlFlow, AMasterAtTheTopOfItsRangeReadsZero)
 TEST_F (PanelControlFlow, EveryBatchOfWritesStartsTheGuardAgainFromItsOwnWrites)
 {
     const std::vector<std::pair<const char*, std::function<void()>>> batches {
-        { "a fader move", [this] { moveFader (panel->ch12->leftSlider, -31.0); } },
-        { "a master move", [this] { moveFader (panel->masterSlider->leftSlider, -3.0); } },
-        { "a mute click", [this] { click (mute (2)); } },
+        { "a fader move", [this]
+          { moveFader (panel->ch12->leftSlider, -31.0); } },
+        { "a master move", [this]
+          { moveFader (panel->masterSlider->leftSlider, -3.0); } },
+        { "a mute click", [this]
+          { click (mute (2)); } },
     };
 
     for (const auto& [what, batch] : batches)

@@ -1,7 +1,7 @@
 #include "PanelTest.h"
 
 #include "device/AudioBinding.h"
-#include "platform/DefaultMachine.h"
+#include "machines/simulated/SimulatedDevices.h"
 #include "platform/MachineSelection.h"
 #include "support/MessageLoop.h"
 

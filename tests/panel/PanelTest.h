@@ -1,7 +1,7 @@
 #pragma once
 
+#include "machines/simulated/SimulatedMachine.h"
 #include "panel/MainComponent.h"
-#include "platform/SimulatedMachine.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedSettingsFolder.h"
 

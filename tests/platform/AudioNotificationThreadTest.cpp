@@ -1,5 +1,5 @@
 #include "ListenerRecorder.h"
-#include "platform/DefaultMachine.h"
+#include "machines/simulated/SimulatedDevices.h"
 #include "platform/MachineSelection.h"
 #include "support/MessageLoop.h"
 

@@ -1,4 +1,4 @@
-#include "platform/HwProtocol.h"
+#include "machines/simulator-link/HwProtocol.h"
 #include "platform/CoreAudio.h"
 
 #include <gtest/gtest.h>

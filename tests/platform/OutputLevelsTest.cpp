@@ -1,5 +1,5 @@
 #include "platform/OutputLevels.h"
-#include "platform/DefaultMachine.h"
+#include "machines/simulated/SimulatedDevices.h"
 #include "platform/MachineSelection.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,9 @@
-#include "platform/RemoteMachine.h"
+#include "machines/simulator-link/RemoteMachine.h"
 #include "ServedSimulator.h"
+#include "machines/MachineChoice.h"
+#include "machines/simulated/SimulatedDevices.h"
+#include "machines/simulator-link/SimulatorSocketPath.h"
 #include "platform/CoreAudio.h"
-#include "platform/DefaultMachine.h"
 
 #include <gtest/gtest.h>
 

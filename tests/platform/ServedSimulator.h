@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SimulatorServer.h"
+#include "machines/simulator-link/SimulatorServer.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #include "ServedSimulator.h"
+#include "machines/simulator-link/RemoteMachine.h"
 #include "platform/CoreAudio.h"
-#include "platform/RemoteMachine.h"
 #include "platform/UnixSocket.h"
 
 #include <gtest/gtest.h>

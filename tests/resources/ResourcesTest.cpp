@@ -1,4 +1,4 @@
-#include "QuorBinaryData.h"
+#include "resources/QuorBinaryData.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

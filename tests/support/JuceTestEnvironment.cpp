@@ -1,6 +1,6 @@
 #include "support/JuceTestEnvironment.h"
 
-#include "controls/PanelTypeface.h"
+#include "resources/PanelTypeface.h"
 
 void JuceTestEnvironment::SetUp()
 {

@@ -4,8 +4,8 @@
 // once the window has been drawn.
 
 #include "controls/LevelMeter2.h"
-#include "controls/PanelTypeface.h"
 #include "controls/SliderStereoGroup.h"
+#include "resources/PanelTypeface.h"
 
 #include <iostream>
 

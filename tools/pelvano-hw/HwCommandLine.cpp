@@ -1,7 +1,7 @@
 #include "HwCommandLine.h"
 
-#include "platform/DefaultMachine.h"
-#include "platform/RemoteMachine.h"
+#include "machines/simulated/SimulatedDevices.h"
+#include "machines/simulator-link/RemoteMachine.h"
 
 #include <algorithm>
 #include <cerrno>

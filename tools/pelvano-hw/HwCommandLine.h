@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HwProtocol.h"
+#include "machines/simulator-link/HwProtocol.h"
 
 #include <ostream>
 #include <string>

@@ -1,6 +1,7 @@
 #include "HwCommandLine.h"
 
-#include "platform/SimulatorServer.h"
+#include "machines/simulator-link/SimulatorServer.h"
+#include "machines/simulator-link/SimulatorSocketPath.h"
 
 #include <csignal>
 #include <iostream>

@@ -2,7 +2,7 @@
 
 #include "RecordingEventReceiver.h"
 #include "device/RegisterDeviceCallBacksMac.h"
-#include "platform/DefaultMachine.h"
+#include "machines/simulated/SimulatedDevices.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

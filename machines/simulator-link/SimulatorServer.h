@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/HwProtocol.h"
-#include "platform/SimulatedMachine.h"
+#include "machines/simulated/SimulatedMachine.h"
+#include "machines/simulator-link/HwProtocol.h"
 #include "platform/UnixSocket.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "platform/SimulatorServer.h"
+#include "machines/simulator-link/SimulatorServer.h"
 
+#include "machines/simulated/SimulatedDevices.h"
 #include "platform/CoreAudio.h"
-#include "platform/DefaultMachine.h"
 
 #include <algorithm>
 #include <cmath>

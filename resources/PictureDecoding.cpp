@@ -1,4 +1,4 @@
-#include "controls/PictureDecoding.h"
+#include "resources/PictureDecoding.h"
 
 #include <future>
 #include <map>

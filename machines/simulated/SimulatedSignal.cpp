@@ -1,4 +1,4 @@
-#include "platform/SimulatedSignal.h"
+#include "machines/simulated/SimulatedSignal.h"
 
 #include <algorithm>
 #include <cmath>

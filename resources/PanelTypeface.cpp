@@ -1,6 +1,6 @@
-#include "controls/PanelTypeface.h"
+#include "resources/PanelTypeface.h"
 
-#include "QuorBinaryData.h"
+#include "resources/QuorBinaryData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "machines/simulated/SimulatedSignal.h"
 #include "platform/Machine.h"
-#include "platform/SimulatedSignal.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/RemoteMachine.h"
+#include "machines/simulator-link/RemoteMachine.h"
 
 #include "platform/CoreAudio.h"
 
@@ -92,23 +92,17 @@ RemoteMachine::~RemoteMachine()
 //==============================================================================
 void RemoteMachine::addObserver (Observer& observer)
 {
-    const std::lock_guard<std::mutex> guard (observerLock);
-    observers.push_back (&observer);
+    observers.add (observer);
 }
 
 void RemoteMachine::removeObserver (Observer& observer)
 {
-    const std::lock_guard<std::mutex> guard (observerLock);
-    observers.erase (std::remove (observers.begin(), observers.end(), &observer), observers.end());
+    observers.remove (observer);
 }
 
-void RemoteMachine::notify (const std::function<void (Observer&)>& notification)
+void RemoteMachine::notify (const MachineObservers::Notification& notification)
 {
-    // As in the in-process machine: an observer being removed is never called afterwards.
-    const std::lock_guard<std::mutex> guard (observerLock);
-
-    for (auto* observer : observers)
-        notification (*observer);
+    observers.notify ({ notification });
 }
 
 //==============================================================================

@@ -1,4 +1,4 @@
-#include "platform/SimulatedMachine.h"
+#include "machines/simulated/SimulatedMachine.h"
 
 #include "platform/CoreAudio.h"
 
@@ -136,25 +136,12 @@ SimulatedMachine::~SimulatedMachine()
 //==============================================================================
 void SimulatedMachine::addObserver (Observer& observer)
 {
-    const std::lock_guard<std::mutex> guard (observerLock);
-    observers.push_back (&observer);
+    observers.add (observer);
 }
 
 void SimulatedMachine::removeObserver (Observer& observer)
 {
-    const std::lock_guard<std::mutex> guard (observerLock);
-    observers.erase (std::remove (observers.begin(), observers.end(), &observer), observers.end());
-}
-
-void SimulatedMachine::notify (const std::vector<Notification>& notifications)
-{
-    // Observers only hand the news on, so they run under the list's lock: one that is being
-    // removed is never called afterwards.
-    const std::lock_guard<std::mutex> guard (observerLock);
-
-    for (const auto& notification : notifications)
-        for (auto* observer : observers)
-            notification (*observer);
+    observers.remove (observer);
 }
 
 void SimulatedMachine::notifyChanges (const std::vector<Change>& changes)
@@ -165,7 +152,7 @@ void SimulatedMachine::notifyChanges (const std::vector<Change>& changes)
         notifications.push_back ([change] (Observer& observer)
                                  { observer.audioPropertiesChanged (change.object, change.addresses); });
 
-    notify (notifications);
+    observers.notify (notifications);
 }
 
 //==============================================================================
@@ -468,8 +455,8 @@ std::uint64_t SimulatedMachine::attachUsbDevice (UsbDevice device)
         usbDevices[device.busId] = device;
     }
 
-    notify ({ [device] (Observer& observer)
-              { observer.usbDeviceAttached (device); } });
+    observers.notify ({ [device] (Observer& observer)
+                        { observer.usbDeviceAttached (device); } });
     return device.busId;
 }
 
@@ -488,8 +475,8 @@ void SimulatedMachine::detachUsbDevice (std::uint64_t busId)
         usbDevices.erase (found);
     }
 
-    notify ({ [device] (Observer& observer)
-              { observer.usbDeviceDetached (device); } });
+    observers.notify ({ [device] (Observer& observer)
+                        { observer.usbDeviceDetached (device); } });
 }
 
 std::vector<UsbDevice> SimulatedMachine::getUsbDevices()
@@ -598,8 +585,8 @@ void SimulatedMachine::runPowerChange (PowerMessage message, bool waitsForAllowa
             waitingRequests.insert (requestId);
     }
 
-    notify ({ [message, requestId] (Observer& observer)
-              { observer.powerMessageSent (message, requestId); } });
+    observers.notify ({ [message, requestId] (Observer& observer)
+                        { observer.powerMessageSent (message, requestId); } });
 
     if (! waitsForAllowance)
         return;

@@ -1,6 +1,4 @@
-#include "platform/DefaultMachine.h"
-
-#include "platform/RemoteMachine.h"
+#include "machines/simulated/SimulatedDevices.h"
 
 namespace platform
 {
@@ -54,13 +52,5 @@ std::shared_ptr<SimulatedMachine> createLocalMachine()
     machine->addAudioDevice (pelvanoAudioDevice());
     machine->attachUsbDevice (pelvanoUsbDevice());
     return machine;
-}
-
-std::shared_ptr<Machine> createDefaultMachine()
-{
-    if (auto remote = RemoteMachine::connect (simulatorSocketPath()))
-        return remote;
-
-    return createLocalMachine();
 }
 } // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "machines/simulated/SimulatedSignal.h"
 #include "platform/Machine.h"
-#include "platform/SimulatedSignal.h"
+#include "platform/MachineObservers.h"
 
 #include <condition_variable>
 #include <functional>
@@ -113,7 +114,7 @@ private:
         SimulatedAudioDevice device;
     };
 
-    using Notification = std::function<void (Observer&)>;
+    using Notification = MachineObservers::Notification;
 
     Status read (ObjectId object, const PropertyAddress& address, PropertyValue& value);
     Status write (ObjectId object, const PropertyAddress& address, const PropertyValue& value);
@@ -121,15 +122,13 @@ private:
     Status writeVolume (SimulatedAudioDevice& device, ObjectId object, std::uint32_t channel, float decibels, std::vector<Change>& changes);
     ObjectId insertDevice (const SimulatedAudioDevice& device);
     SimulatedAudioDevice* find (ObjectId object);
-    void notify (const std::vector<Notification>& notifications);
     void notifyChanges (const std::vector<Change>& changes);
     void runPowerChange (PowerMessage message, bool waitsForAllowance);
     void startPowerWork (std::function<void()> work);
 
     const Options options;
 
-    std::mutex observerLock;
-    std::vector<Observer*> observers;
+    MachineObservers observers;
 
     std::mutex lock;
     std::map<ObjectId, SimulatedAudioDevice> devices;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SimulatedMachine.h"
+#include "machines/simulated/SimulatedMachine.h"
 
 #include <memory>
 
@@ -17,8 +17,4 @@ SimulatedAudioDevice builtInAudioDevice();
 
 /** This process's own machine: the built-in sound card, and the Pelvano plugged in. */
 std::shared_ptr<SimulatedMachine> createLocalMachine();
-
-/** The machine the panel runs on: the simulator process's when one answers at its socket,
-    else this process's own. */
-std::shared_ptr<Machine> createDefaultMachine();
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/HwProtocol.h"
+#include "machines/simulator-link/HwProtocol.h"
+#include "platform/MachineObservers.h"
 #include "platform/UnixSocket.h"
 
 #include <chrono>
@@ -51,7 +52,7 @@ private:
     void deliver (const Event& event);
     void reportLoss();
     void reportReturn();
-    void notify (const std::function<void (Observer&)>& notification);
+    void notify (const MachineObservers::Notification& notification);
 
     const std::string path;
 
@@ -59,8 +60,7 @@ private:
     ScopedFd requests;
     std::chrono::steady_clock::time_point lastRequest;
 
-    std::mutex observerLock;
-    std::vector<Observer*> observers;
+    MachineObservers observers;
 
     std::mutex linkLock;
     std::condition_variable linkWake;
