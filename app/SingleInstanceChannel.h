@@ -44,9 +44,6 @@ public:
     /** The socket's path: $XDG_RUNTIME_DIR/pelvano/instance.sock, else a private folder in /tmp. */
     static juce::File getSocketFile();
 
-    /** The file whose lock is the claim, beside the socket. */
-    static juce::File getClaimFile();
-
     /** Reads one hand-over from a connected socket: the command line, or nothing when the frame
         is malformed or oversized or has not arrived by the read deadline. */
     static std::optional<juce::String> readFrame (int fd);
@@ -62,11 +59,13 @@ private:
         impossible
     };
 
+    /** The file whose lock is the claim, beside the socket. */
+    static juce::File getClaimFile();
     Claim takeClaim();
 
     class Listener;
+    platform::ScopedFd claim; // outlives the listener, which removes the socket
     std::unique_ptr<Listener> listener;
-    platform::ScopedFd claim;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SingleInstanceChannel)
 };
