@@ -97,11 +97,23 @@ protected:
         return (distance (shot, getLitBackground(), link34) < distance (shot, getUnlitBackground(), link34)) == lit;
     }
 
-    bool waitForLink34 (bool lit) const
+    bool waitForLink34 (bool lit, int timeoutMs) const
     {
         return WindowProbe::waitFor ([&]
                                      { return link34LooksLit (lit); },
-                                     livenessTimeoutMs);
+                                     timeoutMs);
+    }
+
+    /** Clicks LINK 3/4 until it shows off. Under load a click into a window that had just
+        shown its controls was seen, once in some hundred runs, never to take effect; another
+        click is tried only after the screen has had time to show the last one. */
+    bool turnLink34Off() const
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+            if (clickAt (onScreen (link34.getCentreX(), link34.getCentreY())) && waitForLink34 (false, 5000))
+                return true;
+
+        return false;
     }
 };
 
@@ -109,11 +121,10 @@ TEST_P (QuitSignal, EndsThePanelAsItsExitDoesAndTheChangeNotYetSavedIsStored)
 {
     auto& panel = startPanelAtFullSize();
     ASSERT_NE (panelWindow, 0u);
-    ASSERT_TRUE (waitForLink34 (true)) << "the controls never showed";
+    ASSERT_TRUE (waitForLink34 (true, livenessTimeoutMs)) << "the controls never showed";
 
     // A link's state reaches the file only when the panel stores its whole state, as at quit.
-    ASSERT_TRUE (clickAt (onScreen (link34.getCentreX(), link34.getCentreY())));
-    ASSERT_TRUE (waitForLink34 (false));
+    ASSERT_TRUE (turnLink34Off());
     saveScreenshot (windows.capture (windows.getBounds (panelWindow)), "link34-off-before-a-quit-signal");
 
     panel.sendSignal (GetParam());
