@@ -12,6 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <bitset>
 
 /** The mixer panel: the whole content of the main window. Its look comes from two full-size
     backgrounds, an unlit one and a lit twin, from which the controls cut their pictures.
@@ -62,6 +63,9 @@ public:
 
     static constexpr int ownWriteGuardTimer = 4096;
     static constexpr int faderFollowUpTimer = 4100;
+
+    /** The volume a muted channel is written at, the bottom of the fader range. */
+    static constexpr double muteFloorDecibels = -63.5;
 
     //==============================================================================
     juce::ApplicationProperties appProperties;
@@ -176,6 +180,8 @@ private:
     void writeMutes();
     void writeChannelVolumes();
     void applyMasterMove();
+    void writeChannelVolume (int channelIndex, double decibels);
+    void writeFactoryDeviceState();
     bool isChannelMuted (int channelIndex) const;
     double getFaderValue (int channelIndex) const;
 
@@ -189,7 +195,23 @@ private:
     void handleDeviceArrival();
     void handleDeviceRemoval();
     void handlePropertyChange();
+    void readDeviceVolumes();
     void followDeviceVolumes();
+    void followDeviceVolume (int channelIndex);
+    bool isTakenOverByThePanel (int channelIndex) const;
+
+    //==============================================================================
+    void storeControlState();
+    void resetControls();
+    static bool isInterfaceBound();
+
+    // The fader values when the interface's volumes were last read for the follow-up, and the
+    // channels written since: the follow-up must not take back what the panel has done since.
+    std::array<double, 8> fadersAtVolumeRead {};
+    std::bitset<8> writtenSinceVolumeRead;
+
+    // A reset asked for while no interface was bound, carried out when one arrives.
+    bool factoryResetPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

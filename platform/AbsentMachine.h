@@ -18,7 +18,9 @@ public:
     Status watchAudioObject (ObjectId) override;
     Status getOutputLevels (ObjectId, std::vector<std::int8_t>&) override;
     std::vector<UsbDevice> getUsbDevices() override { return {}; }
-    void allowPowerChange (std::intptr_t) override {}
+    PowerClient registerPowerClient() override { return 0; }
+    void deregisterPowerClient (PowerClient) override {}
+    void allowPowerChange (PowerClient, std::intptr_t) override {}
     void pause (unsigned int seconds) override;
 };
 } // namespace platform

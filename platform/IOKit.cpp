@@ -113,11 +113,5 @@ io_connect_t IORegisterForSystemPower (void* refcon, IONotificationPortRef* theP
 
 IOReturn IOAllowPowerChange (io_connect_t kernelPort, std::intptr_t notificationID)
 {
-    const auto session = platform::currentSession();
-
-    if (! session->isPowerConnection (kernelPort))
-        return kIOReturnBadArgument;
-
-    session->getMachine().allowPowerChange (notificationID);
-    return kIOReturnSuccess;
+    return platform::currentSession()->allowPowerChange (kernelPort, notificationID) ? kIOReturnSuccess : kIOReturnBadArgument;
 }

@@ -66,6 +66,14 @@ enum class PowerMessage
     systemHasPoweredOn
 };
 
+inline bool waitsForAllowance (PowerMessage message)
+{
+    return message == PowerMessage::canSystemSleep || message == PowerMessage::systemWillSleep;
+}
+
+/** A program's registration for power messages. */
+using PowerClient = std::uint32_t;
+
 //==============================================================================
 class Machine
 {
@@ -111,8 +119,14 @@ public:
     virtual std::vector<UsbDevice> getUsbDevices() = 0;
 
     //==============================================================================
-    /** Lets the power change that a message with this request id announced go ahead. */
-    virtual void allowPowerChange (std::intptr_t requestId) = 0;
+    /** A power change that waits for allowance waits for every client registered when its
+        message went out, until each has allowed it or has been deregistered, or until the
+        machine's time limit (the system's 30 s) has passed. */
+    virtual PowerClient registerPowerClient() = 0;
+    virtual void deregisterPowerClient (PowerClient client) = 0;
+
+    /** This client lets the power change that a message with this request id announced go ahead. */
+    virtual void allowPowerChange (PowerClient client, std::intptr_t requestId) = 0;
 
     /** Waits this many of the machine's seconds (a program's sleep). */
     virtual void pause (unsigned int seconds) = 0;

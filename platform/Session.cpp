@@ -1,11 +1,20 @@
 #include "platform/Session.h"
 
+#include <atomic>
+
 namespace platform
 {
 namespace
 {
-constexpr io_connect_t rootPowerConnection = 0x2a03;
 constexpr io_service_t rootPowerDomain = 0x2a07;
+
+/** Connections are odd and their notifier objects the even number above, unique in the process,
+    so that a connection kept from an earlier session never passes for one of a later session. */
+io_connect_t makePowerConnection()
+{
+    static std::atomic<io_connect_t> next { 0x2a03 };
+    return next.fetch_add (2);
+}
 
 natural_t messageCodeOf (PowerMessage message)
 {
@@ -54,6 +63,10 @@ void Session::shutDown()
 
     for (auto& manager : hidManagersSnapshot())
         manager->detach();
+
+    // A program that ends holds no power change up any more.
+    for (const auto& registration : powerRegistrationsSnapshot())
+        machine->deregisterPowerClient (registration.client);
 }
 
 IOHIDManagerRef Session::createHidManager()
@@ -73,10 +86,12 @@ io_connect_t Session::registerForSystemPower (IOServiceInterestCallback callback
 
     Owned<OpaqueIONotificationPort> newPort (new OpaqueIONotificationPort());
     port = newPort.get();
+    const auto connection = makePowerConnection();
+    const auto client = machine->registerPowerClient();
 
     const std::lock_guard<std::mutex> guard (lock);
-    powerRegistrations.push_back ({ std::move (newPort), callback, refcon });
-    return rootPowerConnection;
+    powerRegistrations.push_back ({ std::move (newPort), callback, refcon, connection, client });
+    return connection;
 }
 
 IONotificationPortRef Session::createNotificationPort()
@@ -88,10 +103,18 @@ IONotificationPortRef Session::createNotificationPort()
     return port;
 }
 
-bool Session::isPowerConnection (io_connect_t connection) const
+bool Session::allowPowerChange (io_connect_t connection, std::intptr_t requestId)
 {
-    const std::lock_guard<std::mutex> guard (lock);
-    return connection == rootPowerConnection && ! powerRegistrations.empty();
+    for (const auto& registration : powerRegistrationsSnapshot())
+    {
+        if (registration.connection == connection)
+        {
+            machine->allowPowerChange (registration.client, requestId);
+            return true;
+        }
+    }
+
+    return false;
 }
 
 std::vector<Owned<OpaqueIOHIDManager>> Session::hidManagersSnapshot() const
@@ -118,16 +141,15 @@ void Session::usbDeviceDetached (const UsbDevice& device)
         manager->deviceDetached (device);
 }
 
+std::vector<Session::PowerRegistration> Session::powerRegistrationsSnapshot() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return powerRegistrations;
+}
+
 void Session::powerMessageSent (PowerMessage message, std::intptr_t requestId)
 {
-    std::vector<PowerRegistration> registrations;
-
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        registrations = powerRegistrations;
-    }
-
-    for (const auto& registration : registrations)
+    for (const auto& registration : powerRegistrationsSnapshot())
     {
         registration.port->source.perform ([registration, message, requestId, stillLive = live]
                                            {

@@ -32,8 +32,11 @@ public:
     IOHIDManagerRef createHidManager();
     IONotificationPortRef createNotificationPort();
 
+    /** Each registration is a power client of the machine, reached through a connection of its own. */
     io_connect_t registerForSystemPower (IOServiceInterestCallback callback, void* refcon, IONotificationPortRef& port);
-    bool isPowerConnection (io_connect_t connection) const;
+
+    /** Passes the registration's allowance on; false when the connection is none of this session's. */
+    bool allowPowerChange (io_connect_t connection, std::intptr_t requestId);
 
     /** Stops every delivery; the session answers calls afterwards but reports nothing. */
     void shutDown();
@@ -44,6 +47,8 @@ private:
         Owned<OpaqueIONotificationPort> port;
         IOServiceInterestCallback callback;
         void* refcon;
+        io_connect_t connection;
+        PowerClient client;
     };
 
     void audioPropertiesChanged (ObjectId object, const std::vector<PropertyAddress>& addresses) override;
@@ -52,6 +57,7 @@ private:
     void powerMessageSent (PowerMessage message, std::intptr_t requestId) override;
 
     std::vector<Owned<OpaqueIOHIDManager>> hidManagersSnapshot() const;
+    std::vector<PowerRegistration> powerRegistrationsSnapshot() const;
 
     const std::shared_ptr<Machine> machine;
     AudioNotifier audioNotifier;

@@ -1,5 +1,6 @@
 #include "platform/UnixSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -13,8 +14,6 @@ namespace platform
 {
 namespace
 {
-constexpr int sendTimeoutMs = 1000;
-
 bool makeAddress (const std::string& path, sockaddr_un& address)
 {
     address = {};
@@ -40,10 +39,11 @@ bool peerIsSameUser (int fd)
     return ::getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::getuid();
 }
 
-void limitSendTime (int fd)
+void limitSendTime (int fd, int timeoutMs)
 {
-    // A peer that stops reading must not hold up whoever writes to it.
-    timeval timeout { sendTimeoutMs / 1000, (sendTimeoutMs % 1000) * 1000 };
+    // A peer that stops reading must not hold up whoever writes to it. Zero would mean no limit.
+    const auto limitMs = std::max (timeoutMs, 1);
+    timeval timeout { limitMs / 1000, (limitMs % 1000) * 1000 };
     ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
 }
 } // namespace
@@ -125,7 +125,7 @@ void ScopedFd::reset (int newFd) noexcept
     fd = newFd;
 }
 
-ScopedFd connectToSocket (const std::string& path)
+ScopedFd connectToSocket (const std::string& path, int timeoutMs)
 {
     sockaddr_un address;
 
@@ -134,10 +134,15 @@ ScopedFd connectToSocket (const std::string& path)
 
     ScopedFd fd (::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
 
-    if (! fd.isValid() || ::connect (fd.get(), reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ! peerIsSameUser (fd.get()))
+    if (! fd.isValid())
         return ScopedFd();
 
-    limitSendTime (fd.get());
+    // A Unix socket's connect waits under the send time limit while the listener's queue is full.
+    limitSendTime (fd.get(), timeoutMs);
+
+    if (::connect (fd.get(), reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ! peerIsSameUser (fd.get()))
+        return ScopedFd();
+
     return fd;
 }
 
@@ -182,7 +187,7 @@ ScopedFd acceptPeerOfSameUser (int listeningFd)
     if (! connection.isValid() || ! peerIsSameUser (connection.get()))
         return ScopedFd();
 
-    limitSendTime (connection.get());
+    limitSendTime (connection.get(), defaultSendTimeoutMs);
     return connection;
 }
 

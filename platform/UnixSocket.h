@@ -38,8 +38,12 @@ constexpr std::size_t maxFrameBytes = 8192;
     everybody else. */
 bool makePrivateFolder (const std::string& folder);
 
-/** Connects to a socket whose listener runs as this user; invalid if there is none. */
-ScopedFd connectToSocket (const std::string& path);
+constexpr int defaultSendTimeoutMs = 1000;
+
+/** Connects to a socket whose listener runs as this user; invalid if there is none. Neither the
+    connection (a listener that takes no connections lets them queue up) nor any later send on it
+    waits longer than the time. */
+ScopedFd connectToSocket (const std::string& path, int timeoutMs = defaultSendTimeoutMs);
 
 /** Listens on the path, in a folder that must be (or is made) ours alone; the socket is 0600. A
     socket file that nobody answers on is taken to be stale and replaced. */

@@ -11,6 +11,7 @@ PELVANO_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     clang libclang-rt-14-dev
+    pipewire pipewire-bin wireplumber libpipewire-0.3-dev libspa-0.2-dev
 )
 
 pelvano_install_missing()

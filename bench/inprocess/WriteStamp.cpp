@@ -49,9 +49,19 @@ std::vector<platform::UsbDevice> WriteStamp::getUsbDevices()
     return machine->getUsbDevices();
 }
 
-void WriteStamp::allowPowerChange (std::intptr_t requestId)
+platform::PowerClient WriteStamp::registerPowerClient()
 {
-    machine->allowPowerChange (requestId);
+    return machine->registerPowerClient();
+}
+
+void WriteStamp::deregisterPowerClient (platform::PowerClient client)
+{
+    machine->deregisterPowerClient (client);
+}
+
+void WriteStamp::allowPowerChange (platform::PowerClient client, std::intptr_t requestId)
+{
+    machine->allowPowerChange (client, requestId);
 }
 
 void WriteStamp::pause (unsigned int seconds)

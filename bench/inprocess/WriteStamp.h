@@ -23,7 +23,9 @@ public:
     platform::Status watchAudioObject (platform::ObjectId object) override;
     platform::Status getOutputLevels (platform::ObjectId object, std::vector<std::int8_t>& levels) override;
     std::vector<platform::UsbDevice> getUsbDevices() override;
-    void allowPowerChange (std::intptr_t requestId) override;
+    platform::PowerClient registerPowerClient() override;
+    void deregisterPowerClient (platform::PowerClient client) override;
+    void allowPowerChange (platform::PowerClient client, std::intptr_t requestId) override;
     void pause (unsigned int seconds) override;
 
 private:

@@ -127,7 +127,7 @@ SimulatedMachine::~SimulatedMachine()
         stopping = true;
     }
 
-    powerAllowed.notify_all();
+    powerChanged.notify_all();
 
     if (powerThread.joinable())
         powerThread.join();
@@ -536,44 +536,82 @@ int SimulatedMachine::countWrites (std::uint32_t selector)
 //==============================================================================
 void SimulatedMachine::querySleep()
 {
-    startPowerWork ([this]
-                    { runPowerChange (PowerMessage::canSystemSleep, true); });
+    queuePowerWork ([this]
+                    { runPowerChange (PowerMessage::canSystemSleep); },
+                    false);
 }
 
 void SimulatedMachine::sleep()
 {
-    startPowerWork ([this]
+    queuePowerWork ([this]
                     {
-                        runPowerChange (PowerMessage::systemWillSleep, true);
+                        runPowerChange (PowerMessage::systemWillSleep);
                         const std::lock_guard<std::mutex> guard (lock);
-                        asleep = true; });
+                        asleep = true; },
+                    false);
 }
 
 void SimulatedMachine::wake()
 {
-    startPowerWork ([this]
+    queuePowerWork ([this]
                     {
-                        runPowerChange (PowerMessage::systemWillPowerOn, false);
+                        runPowerChange (PowerMessage::systemWillPowerOn);
                         {
                             const std::lock_guard<std::mutex> guard (lock);
                             asleep = false;
                         }
-                        runPowerChange (PowerMessage::systemHasPoweredOn, false); });
+                        runPowerChange (PowerMessage::systemHasPoweredOn); },
+                    true);
 }
 
-void SimulatedMachine::startPowerWork (std::function<void()> work)
+void SimulatedMachine::queuePowerWork (std::function<void()> work, bool endsEarlierWaits)
 {
-    waitForPowerChanges();
-    powerThread = std::thread (std::move (work));
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        powerWork.push_back (std::move (work));
+        ++queuedPowerWork;
+
+        if (endsEarlierWaits)
+            lastWake = queuedPowerWork;
+
+        if (! powerThread.joinable())
+            powerThread = std::thread ([this]
+                                       { doPowerWork(); });
+    }
+
+    powerChanged.notify_all();
+}
+
+void SimulatedMachine::doPowerWork()
+{
+    std::unique_lock<std::mutex> guard (lock);
+
+    for (;;)
+    {
+        powerChanged.wait (guard, [this]
+                           { return stopping || ! powerWork.empty(); });
+
+        if (stopping)
+            return;
+
+        const auto work = std::move (powerWork.front());
+        ++startedPowerWork;
+        guard.unlock();
+        work();
+        guard.lock();
+        powerWork.pop_front();
+        powerChanged.notify_all();
+    }
 }
 
 void SimulatedMachine::waitForPowerChanges()
 {
-    if (powerThread.joinable())
-        powerThread.join();
+    std::unique_lock<std::mutex> guard (lock);
+    powerChanged.wait (guard, [this]
+                       { return stopping || powerWork.empty(); });
 }
 
-void SimulatedMachine::runPowerChange (PowerMessage message, bool waitsForAllowance)
+void SimulatedMachine::runPowerChange (PowerMessage message)
 {
     std::intptr_t requestId = 0;
 
@@ -581,39 +619,56 @@ void SimulatedMachine::runPowerChange (PowerMessage message, bool waitsForAllowa
         const std::lock_guard<std::mutex> guard (lock);
         requestId = nextRequestId++;
 
-        if (waitsForAllowance)
-            waitingRequests.insert (requestId);
+        if (waitsForAllowance (message))
+            allowances.open (requestId);
     }
 
     observers.notify ({ [message, requestId] (Observer& observer)
                         { observer.powerMessageSent (message, requestId); } });
 
-    if (! waitsForAllowance)
+    if (! waitsForAllowance (message))
         return;
 
     std::unique_lock<std::mutex> guard (lock);
-    const auto allowed = powerAllowed.wait_for (guard, std::chrono::milliseconds (options.powerChangeTimeoutMs),
-                                                [this, requestId]
-                                                { return stopping || waitingRequests.count (requestId) == 0; });
+    const auto running = startedPowerWork;
+    const auto cutShort = [this, running]
+    { return lastWake > running; };
 
-    if (! allowed || stopping)
+    powerChanged.wait_for (guard, std::chrono::milliseconds (options.powerChangeTimeoutMs), [&]
+                           { return stopping || ! allowances.isOpen (requestId) || cutShort(); });
+
+    if (! allowances.isOpen (requestId))
+        ++allowedPowerChanges;
+    else if (! cutShort())
         ++timedOutPowerChanges;
 
-    waitingRequests.erase (requestId);
+    allowances.close (requestId);
 }
 
-void SimulatedMachine::allowPowerChange (std::intptr_t requestId)
+PowerClient SimulatedMachine::registerPowerClient()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return allowances.addClient();
+}
+
+void SimulatedMachine::deregisterPowerClient (PowerClient client)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
-
-        if (waitingRequests.erase (requestId) == 0)
-            return;
-
-        ++allowedPowerChanges;
+        allowances.removeClient (client);
     }
 
-    powerAllowed.notify_all();
+    powerChanged.notify_all();
+}
+
+void SimulatedMachine::allowPowerChange (PowerClient client, std::intptr_t requestId)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        allowances.allow (client, requestId);
+    }
+
+    powerChanged.notify_all();
 }
 
 bool SimulatedMachine::isAsleep()
@@ -625,7 +680,7 @@ bool SimulatedMachine::isAsleep()
 bool SimulatedMachine::isWaitingForPowerChange()
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return ! waitingRequests.empty();
+    return allowances.anyOpen();
 }
 
 int SimulatedMachine::getAllowedPowerChanges()

@@ -3,12 +3,13 @@
 #include "machines/simulated/SimulatedSignal.h"
 #include "platform/Machine.h"
 #include "platform/MachineObservers.h"
+#include "platform/PowerAllowances.h"
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace platform
@@ -38,7 +39,7 @@ public:
         /** False makes a program's pause move the machine's clock without taking real time. */
         bool pausesTakeRealTime = true;
 
-        /** How long a sleep waits for the programs to allow it. */
+        /** How long a sleep waits for the programs to allow it: the system's 30 s. */
         int powerChangeTimeoutMs = 30000;
     };
 
@@ -54,7 +55,9 @@ public:
     Status watchAudioObject (ObjectId object) override;
     Status getOutputLevels (ObjectId object, std::vector<std::int8_t>& levels) override;
     std::vector<UsbDevice> getUsbDevices() override;
-    void allowPowerChange (std::intptr_t requestId) override;
+    PowerClient registerPowerClient() override;
+    void deregisterPowerClient (PowerClient client) override;
+    void allowPowerChange (PowerClient client, std::intptr_t requestId) override;
     void pause (unsigned int seconds) override;
 
     //==============================================================================
@@ -83,7 +86,9 @@ public:
     std::optional<SimulatedAudioDevice> findAudioDevice (ObjectId object);
 
     //==============================================================================
-    /** Power changes run on a thread of the machine's own, as the system's do. */
+    /** Power changes run one after another on a thread of the machine's own, as the system's
+        do; these calls only queue them. A wake ends the wait of a sleep still waiting for its
+        allowance: the sleep goes ahead and the wake follows at once. */
     void querySleep();
     void sleep();
     void wake();
@@ -91,6 +96,9 @@ public:
 
     bool isAsleep();
     bool isWaitingForPowerChange();
+
+    /** Power changes that went ahead with every client's allowance, and those that timed out; a
+        wait that a wake cut short is neither. */
     int getAllowedPowerChanges();
     int getTimedOutPowerChanges();
 
@@ -123,8 +131,9 @@ private:
     ObjectId insertDevice (const SimulatedAudioDevice& device);
     SimulatedAudioDevice* find (ObjectId object);
     void notifyChanges (const std::vector<Change>& changes);
-    void runPowerChange (PowerMessage message, bool waitsForAllowance);
-    void startPowerWork (std::function<void()> work);
+    void runPowerChange (PowerMessage message);
+    void queuePowerWork (std::function<void()> work, bool endsEarlierWaits);
+    void doPowerWork();
 
     const Options options;
 
@@ -139,8 +148,10 @@ private:
     double clockSeconds = 0.0;
     std::map<std::uint32_t, int> reads, writes;
 
-    std::condition_variable powerAllowed;
-    std::set<std::intptr_t> waitingRequests;
+    std::condition_variable powerChanged;
+    PowerAllowances allowances;
+    std::deque<std::function<void()>> powerWork;
+    std::uint64_t queuedPowerWork = 0, startedPowerWork = 0, lastWake = 0; // in queueing order
     std::intptr_t nextRequestId = 1;
     bool asleep = false, stopping = false;
     OutputSignal outputSignal = OutputSignal::silence;

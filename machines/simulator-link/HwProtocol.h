@@ -91,6 +91,9 @@ struct Event
     std::int64_t requestId = 0;
 };
 
+/** The simulator closes a request connection that has been quiet for this long. */
+constexpr int quietConnectionCloseMs = 30000;
+
 /** Longest string and list a message may carry. */
 constexpr std::uint32_t maxStringBytes = 4096;
 constexpr std::uint32_t maxListEntries = 256;

@@ -12,25 +12,28 @@ namespace
 constexpr int eventDeadlineMs = 500;
 constexpr int stopCheckMs = 100;
 
-// The simulator drops connections that stay quiet for long; one quiet for this long is renewed.
-constexpr auto requestConnectionLifetime = std::chrono::seconds (20);
+int millisecondsUntil (std::int64_t deadline)
+{
+    return (int) std::max<std::int64_t> (deadline - deadlineAfter (0), 0);
+}
 
-std::optional<Reply> exchange (int fd, const Request& request)
+std::optional<Reply> exchange (int fd, const Request& request, std::int64_t deadline)
 {
     if (! writeFrame (fd, encode (request)))
         return std::nullopt;
 
-    const auto frame = readFrame (fd, RemoteMachine::replyDeadlineMs);
+    const auto frame = readFrame (fd, millisecondsUntil (deadline));
     return frame.has_value() ? decodeReply (*frame) : std::nullopt;
 }
 
 ScopedFd subscribe (const std::string& path)
 {
-    auto fd = connectToSocket (path);
+    const auto deadline = deadlineAfter (RemoteMachine::subscribeDeadlineMs);
+    auto fd = connectToSocket (path, RemoteMachine::subscribeDeadlineMs);
     Request request;
     request.type = MessageType::subscribe;
 
-    if (fd.isValid() && ! exchange (fd.get(), request).has_value())
+    if (fd.isValid() && ! exchange (fd.get(), request, deadline).has_value())
         fd.reset();
 
     return fd;
@@ -55,20 +58,22 @@ bool isDeviceList (ObjectId object, const PropertyAddress& address)
 }
 } // namespace
 
-std::shared_ptr<RemoteMachine> RemoteMachine::connect (const std::string& socketPath)
+std::shared_ptr<RemoteMachine> RemoteMachine::connect (const std::string& socketPath, int quietLifetimeMs)
 {
     auto events = subscribe (socketPath);
-    return events.isValid() ? std::make_shared<RemoteMachine> (socketPath, std::move (events)) : nullptr;
+    return events.isValid() ? std::make_shared<RemoteMachine> (socketPath, std::move (events), quietLifetimeMs) : nullptr;
 }
 
 std::optional<Reply> RemoteMachine::request (const std::string& socketPath, const Request& request)
 {
+    const auto deadline = deadlineAfter (commandReplyDeadlineMs);
     const auto fd = connectToSocket (socketPath);
-    return fd.isValid() ? exchange (fd.get(), request) : std::nullopt;
+    return fd.isValid() ? exchange (fd.get(), request, deadline) : std::nullopt;
 }
 
-RemoteMachine::RemoteMachine (std::string socketPath, ScopedFd eventStream) :
+RemoteMachine::RemoteMachine (std::string socketPath, ScopedFd eventStream, int quietLifetimeMs) :
     path (std::move (socketPath)),
+    quietLifetime (quietLifetimeMs),
     events (std::move (eventStream))
 {
     for (const auto& device : getUsbDevices())
@@ -109,22 +114,37 @@ void RemoteMachine::notify (const MachineObservers::Notification& notification)
 std::optional<Reply> RemoteMachine::call (const Request& request)
 {
     const std::lock_guard<std::mutex> guard (requestLock);
+
+    // A simulator that left a call unanswered counts as gone until the link finds it answering,
+    // so that no call waits for it again.
+    if (! linked)
+        return std::nullopt;
+
+    auto reply = exchangeOnRequestConnection (request);
+
+    if (! reply.has_value())
+    {
+        requests.reset();
+        linked = false;
+    }
+
+    return reply;
+}
+
+std::optional<Reply> RemoteMachine::exchangeOnRequestConnection (const Request& request)
+{
+    const auto deadline = deadlineAfter (callDeadlineMs);
     const auto now = std::chrono::steady_clock::now();
 
-    if (now - lastRequest > requestConnectionLifetime)
+    if (now - lastRequest > quietLifetime)
         requests.reset();
 
     lastRequest = now;
 
     if (! requests.isValid())
-        requests = connectToSocket (path);
+        requests = connectToSocket (path, callDeadlineMs);
 
-    auto reply = requests.isValid() ? exchange (requests.get(), request) : std::nullopt;
-
-    if (! reply.has_value())
-        requests.reset();
-
-    return reply;
+    return requests.isValid() ? exchange (requests.get(), request, deadline) : std::nullopt;
 }
 
 Status RemoteMachine::getAudioProperty (ObjectId object, const PropertyAddress& address, PropertyValue& value)
@@ -181,7 +201,22 @@ std::vector<UsbDevice> RemoteMachine::getUsbDevices()
     return reply.has_value() ? reply->usbDevices : std::vector<UsbDevice> {};
 }
 
-void RemoteMachine::allowPowerChange (std::intptr_t requestId)
+PowerClient RemoteMachine::registerPowerClient()
+{
+    return allowances.addClient();
+}
+
+void RemoteMachine::deregisterPowerClient (PowerClient client)
+{
+    allowances.removeClient (client);
+}
+
+void RemoteMachine::allowPowerChange (PowerClient client, std::intptr_t requestId)
+{
+    allowances.allow (client, requestId);
+}
+
+void RemoteMachine::passAllowanceOn (std::intptr_t requestId)
 {
     auto request = requestOf (MessageType::allowPowerChange);
     request.requestId = requestId;
@@ -196,62 +231,59 @@ void RemoteMachine::pause (unsigned int seconds)
 //==============================================================================
 void RemoteMachine::followSimulator()
 {
-    std::unique_lock<std::mutex> guard (linkLock);
-
-    while (! stopping)
+    do
     {
-        if (events.isValid())
+        readEvents();
+
+        if (isStopping())
+            return;
+
+        linked = false;
+
         {
-            guard.unlock();
-            readEvents();
-            guard.lock();
-
-            if (! stopping)
-            {
-                events.reset();
-                guard.unlock();
-                reportLoss();
-                guard.lock();
-            }
-
-            continue;
+            const std::lock_guard<std::mutex> guard (requestLock);
+            requests.reset();
         }
 
-        linkWake.wait_for (guard, std::chrono::milliseconds (reconnectPeriodMs), [this]
-                           { return stopping; });
+        events.reset();
+        reportLoss();
+    } while (waitForSimulator());
+}
 
-        if (stopping)
-            break;
-
-        guard.unlock();
-        auto stream = subscribe (path);
-
-        if (stream.isValid())
+bool RemoteMachine::waitForSimulator()
+{
+    for (;;)
+    {
         {
-            reportReturn();
-            guard.lock();
+            std::unique_lock<std::mutex> guard (linkLock);
+
+            if (linkWake.wait_for (guard, std::chrono::milliseconds (reconnectPeriodMs), [this]
+                                   { return stopping; }))
+                return false;
+        }
+
+        if (auto stream = subscribe (path); stream.isValid())
+        {
             events = std::move (stream);
-        }
-        else
-        {
-            guard.lock();
+            linked = true;
+            reportReturn();
+            return true;
         }
     }
+}
+
+bool RemoteMachine::isStopping()
+{
+    const std::lock_guard<std::mutex> guard (linkLock);
+    return stopping;
 }
 
 void RemoteMachine::readEvents()
 {
     const auto fd = events.get();
 
-    for (;;)
+    while (linked && ! isStopping())
     {
-        {
-            const std::lock_guard<std::mutex> guard (linkLock);
-
-            if (stopping)
-                return;
-        }
-
         if (! waitUntilReadable (fd, stopCheckMs))
             continue;
 
@@ -284,16 +316,28 @@ void RemoteMachine::deliver (const Event& event)
                     { o.usbDeviceDetached (event.device); });
             break;
         case MessageType::powerMessageSent:
-            notify ([&event] (Observer& o)
-                    { o.powerMessageSent (event.message, (std::intptr_t) event.requestId); });
+            deliverPowerMessage (event);
             break;
         default:
             break;
     }
 }
 
+void RemoteMachine::deliverPowerMessage (const Event& event)
+{
+    const auto requestId = (std::intptr_t) event.requestId;
+
+    if (waitsForAllowance (event.message))
+        allowances.open (requestId);
+
+    notify ([&event, requestId] (Observer& o)
+            { o.powerMessageSent (event.message, requestId); });
+}
+
 void RemoteMachine::reportLoss()
 {
+    allowances.forgetRequests();
+
     // Whatever the simulator had is gone with it, as when a USB interface is pulled out.
     for (const auto& [busId, device] : std::exchange (knownUsbDevices, {}))
         notify ([&device = device] (Observer& o)

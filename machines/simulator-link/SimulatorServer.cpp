@@ -47,6 +47,24 @@ std::string jsonBool (bool value)
 {
     return value ? "true" : "false";
 }
+
+/*  A power message's request id as a subscriber gets it: its own client beside the machine's
+    request, so that its allowance, which comes back on a request connection, names both. The
+    machine numbers its requests from 1, well inside 32 bits. */
+std::int64_t ticketOf (PowerClient client, std::intptr_t request)
+{
+    return (std::int64_t) (((std::uint64_t) client << 32) | (std::uint32_t) request);
+}
+
+PowerClient clientOfTicket (std::int64_t ticket)
+{
+    return (PowerClient) ((std::uint64_t) ticket >> 32);
+}
+
+std::intptr_t requestOfTicket (std::int64_t ticket)
+{
+    return (std::intptr_t) ((std::uint64_t) ticket & 0xffffffffu);
+}
 } // namespace
 
 struct SimulatorServer::Connection
@@ -62,10 +80,17 @@ struct SimulatorServer::Connection
     std::condition_variable eventsWaiting;
     std::deque<std::string> events;
     bool subscribed = false, overflowed = false;
+    PowerClient powerClient = 0;
 };
 
 SimulatorServer::SimulatorServer() :
-    machine (std::make_shared<SimulatedMachine> (SimulatedMachine::Options { true, 3000 }))
+    SimulatorServer (Options {})
+{
+}
+
+SimulatorServer::SimulatorServer (Options optionsToUse) :
+    options (optionsToUse),
+    machine (std::make_shared<SimulatedMachine>())
 {
     machine->addAudioDevice (builtInAudioDevice());
     pelvanoObject = machine->addAudioDevice (pelvanoAudioDevice());
@@ -146,6 +171,13 @@ void SimulatorServer::acceptConnections()
     }
 }
 
+int SimulatorServer::countConnections()
+{
+    const std::lock_guard<std::mutex> guard (connectionsLock);
+    return (int) std::count_if (connections.begin(), connections.end(), [] (const auto& connection)
+                                { return ! connection->finished; });
+}
+
 void SimulatorServer::reapFinishedConnections()
 {
     const std::lock_guard<std::mutex> guard (connectionsLock);
@@ -168,7 +200,7 @@ void SimulatorServer::serve (Connection& connection)
 {
     const auto fd = connection.fd.get();
 
-    for (int idleMs = 0; ! stopping && idleMs < idleLimitMs;)
+    for (int idleMs = 0; ! stopping && idleMs < options.idleLimitMs;)
     {
         if (! waitUntilReadable (fd, pollSliceMs))
         {
@@ -193,15 +225,25 @@ void SimulatorServer::serve (Connection& connection)
 
 void SimulatorServer::streamEvents (Connection& connection)
 {
-    std::unique_lock<std::mutex> guard (connection.lock);
-    connection.subscribed = true;
-    guard.unlock();
+    const auto client = machine->registerPowerClient();
 
+    {
+        const std::lock_guard<std::mutex> guard (connection.lock);
+        connection.subscribed = true;
+        connection.powerClient = client;
+    }
+
+    sendEvents (connection);
+    machine->deregisterPowerClient (client);
+}
+
+void SimulatorServer::sendEvents (Connection& connection)
+{
     // The reply tells the subscriber that every change from now on will reach it.
     if (! writeFrame (connection.fd.get(), encode (Reply {})))
         return;
 
-    guard.lock();
+    std::unique_lock<std::mutex> guard (connection.lock);
 
     while (! stopping && ! connection.overflowed)
     {
@@ -223,7 +265,12 @@ void SimulatorServer::streamEvents (Connection& connection)
 
 void SimulatorServer::broadcast (const Event& event)
 {
-    const auto payload = encode (event);
+    broadcast ([payload = encode (event)] (const Connection&)
+               { return payload; });
+}
+
+void SimulatorServer::broadcast (const std::function<std::string (const Connection&)>& payloadFor)
+{
     const std::lock_guard<std::mutex> guard (connectionsLock);
 
     for (auto& connection : connections)
@@ -237,7 +284,7 @@ void SimulatorServer::broadcast (const Event& event)
         if (connection->events.size() >= maxQueuedEvents)
             connection->overflowed = true;
         else
-            connection->events.push_back (payload);
+            connection->events.push_back (payloadFor (*connection));
 
         connection->eventsWaiting.notify_all();
     }
@@ -270,11 +317,13 @@ void SimulatorServer::usbDeviceDetached (const UsbDevice& device)
 
 void SimulatorServer::powerMessageSent (PowerMessage message, std::intptr_t requestId)
 {
-    Event event;
-    event.type = MessageType::powerMessageSent;
-    event.message = message;
-    event.requestId = requestId;
-    broadcast (event);
+    broadcast ([message, requestId] (const Connection& connection)
+               {
+                   Event event;
+                   event.type = MessageType::powerMessageSent;
+                   event.message = message;
+                   event.requestId = ticketOf (connection.powerClient, requestId);
+                   return encode (event); });
 }
 
 //==============================================================================
@@ -302,7 +351,7 @@ Reply SimulatorServer::answer (const Request& request)
             reply.usbDevices = machine->getUsbDevices();
             return reply;
         case MessageType::allowPowerChange:
-            machine->allowPowerChange ((std::intptr_t) request.requestId);
+            machine->allowPowerChange (clientOfTicket (request.requestId), requestOfTicket (request.requestId));
             return reply;
         case MessageType::getOutputLevels:
             reply.status = machine->getOutputLevels (request.object, reply.levels);

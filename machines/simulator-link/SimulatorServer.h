@@ -5,6 +5,7 @@
 #include "platform/UnixSocket.h"
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <memory>
 #include <thread>
@@ -15,13 +16,20 @@ namespace platform
     does: panels reach it through the Machine interface over a socket and get its changes as
     events, and other programs change the interface with controls. Every connection has a thread;
     one that sends anything but whole, well-formed messages in time is dropped and changes
-    nothing.
+    nothing. Every subscriber is a power client of the machine: a sleep waits for each one's
+    allowance, as the system waits for every program registered for its power messages.
 */
 class SimulatorServer final : private Machine::Observer
 {
 public:
+    struct Options
+    {
+        int idleLimitMs = quietConnectionCloseMs;
+    };
+
     /** The machine served: the built-in sound card and the Pelvano plugged in, playing music. */
     SimulatorServer();
+    explicit SimulatorServer (Options optionsToUse);
     ~SimulatorServer() override;
 
     /** Starts serving at the path; on failure the error says why. */
@@ -30,9 +38,11 @@ public:
 
     SimulatedMachine& getMachine() { return *machine; }
 
+    /** The connections being served now, event streams included. */
+    int countConnections();
+
     static constexpr int maxConnections = 32;
     static constexpr int messageDeadlineMs = 500;
-    static constexpr int idleLimitMs = 30000;
 
 private:
     struct Connection;
@@ -40,6 +50,7 @@ private:
     void acceptConnections();
     void serve (Connection& connection);
     void streamEvents (Connection& connection);
+    void sendEvents (Connection& connection);
     void reapFinishedConnections();
 
     Reply answer (const Request& request);
@@ -51,11 +62,13 @@ private:
     std::string describeStatus();
 
     void broadcast (const Event& event);
+    void broadcast (const std::function<std::string (const Connection&)>& payloadFor);
     void audioPropertiesChanged (ObjectId object, const std::vector<PropertyAddress>& addresses) override;
     void usbDeviceAttached (const UsbDevice& device) override;
     void usbDeviceDetached (const UsbDevice& device) override;
     void powerMessageSent (PowerMessage message, std::intptr_t requestId) override;
 
+    const Options options;
     std::shared_ptr<SimulatedMachine> machine;
 
     std::mutex controlLock;

@@ -148,6 +148,22 @@ TEST_F (SimulatedInterface, KillingTheSimulatorHidesTheControlsAndANewOneGetsThe
         << "the fresh simulator got the panel's volumes";
 }
 
+TEST_F (SimulatedInterface, ASimulatorThatStopsAnsweringHidesTheControlsUntilItAnswersAgain)
+{
+    startPanelOnSimulator();
+    hw ({ "volume", "1", "-30" });
+    ASSERT_TRUE (waitForScreen (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
+
+    // A stopped process keeps its socket: connections are taken, and nothing is ever answered.
+    simulator->sendSignal (SIGSTOP);
+    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+
+    simulator->sendSignal (SIGCONT);
+    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+    EXPECT_TRUE (waitForScreen (ch1KnobAtTop, getUnlitBackground(), true)) << "with the interface's state";
+    saveScreenshot (shot(), "simulator-answers-again");
+}
+
 TEST_F (SimulatedInterface, ARestartedPanelPushesItsStoredStateToAFreshSimulator)
 {
     auto& first = startPanelAtFullSize(); // on the panel's own machine: no simulator runs yet
@@ -214,4 +230,89 @@ TEST_F (SimulatedInterface, WithMusicTheMetersMove)
                                        livenessTimeoutMs));
     saveScreenshot (shot(), "moving-meters");
 }
+
+TEST_F (SimulatedInterface, AMuteRestoredWhenTheInterfaceComesBackIsAppliedToIt)
+{
+    startPanelOnSimulator();
+    ASSERT_TRUE (clickAt (onScreen (176, 465))); // "mute3", LINK of 3/4 on
+    ASSERT_TRUE (waitForStatus ([] (const juce::var& s)
+                                { return (double) s["volume_db"][2] == -63.5 && (double) s["volume_db"][3] == -63.5; }));
+
+    // A fresh simulator plays every channel at 0 dB until the panel tells it otherwise.
+    killSimulator();
+    ASSERT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+    startSimulator();
+    ASSERT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+
+    EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
+                                { return (double) s["volume_db"][2] == -63.5 && (double) s["volume_db"][3] == -63.5 && (int) s["level"][2] == 0 && (int) s["level"][3] == 0; }))
+        << juce::JSON::toString (status(), true);
+    EXPECT_EQ (volumeOf (1), 0.0) << "an unmuted channel gets its fader";
+}
+
+/** A start with the factory-defaults switch, the interface plugged in before the panel starts
+    or only once its window shows. */
+class StartWithDefaultsOnTheSimulator : public SimulatedInterface, public ::testing::WithParamInterface<bool>
+{
+protected:
+    /** What an earlier run left on the interface and in the settings file. */
+    void leaveTheStateOfAnEarlierRun()
+    {
+        for (const auto& command : std::vector<juce::StringArray> { { "volume", "1", "-20" }, { "volume", "3", "-63.5" }, { "volume", "4", "-63.5" }, { "rate", "96000" }, { "mute", "on" } })
+            hw (command);
+
+        juce::StringPairArray stored;
+        stored.set ("CH12Left", "-20");
+        stored.set ("mute3", "true");
+        stored.set ("link34", "false");
+        writeSettings (stored);
+    }
+
+    static bool holdsTheFactoryState (const juce::var& s)
+    {
+        if ((double) s["rate"] != 48000.0 || (bool) s["mute"])
+            return false;
+
+        for (int i = 0; i < 8; ++i)
+            if ((double) s["volume_db"][i] != 0.0)
+                return false;
+
+        return true;
+    }
+};
+
+TEST_P (StartWithDefaultsOnTheSimulator, EndsWithTheFactoryStateOnTheInterfaceAndInTheSettingsFile)
+{
+    const auto pluggedInBefore = GetParam();
+    startSimulator();
+    leaveTheStateOfAnEarlierRun();
+
+    if (! pluggedInBefore)
+        hw ({ "unplug" });
+
+    auto& panel = startPanel ({ "/defaults" });
+    panelWindow = windows.waitForWindow (windowTitle, 20000);
+    ASSERT_NE (panelWindow, 0u);
+
+    if (! pluggedInBefore)
+        hw ({ "plug" });
+
+    EXPECT_TRUE (waitForStatus (holdsTheFactoryState)) << juce::JSON::toString (status(), true);
+    EXPECT_TRUE (waitForSetting (
+        "mute3", [] (const auto& value)
+        { return value == std::optional<juce::String> ("false"); },
+        livenessTimeoutMs))
+        << "the panel saves on its own a few seconds after the change";
+
+    windows.requestClose (panelWindow);
+    ASSERT_EQ (panel.waitForExit (30000), std::optional<int> (0));
+    EXPECT_EQ (readSetting ("CH12Left"), std::optional<juce::String> ("0.0"));
+    EXPECT_EQ (readSetting ("mute3"), std::optional<juce::String> ("false"));
+    EXPECT_EQ (readSetting ("link34"), std::optional<juce::String> ("true"));
+    EXPECT_TRUE (holdsTheFactoryState (status())) << "quitting left the interface as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P (PluggedInBeforeOrAfterTheStart, StartWithDefaultsOnTheSimulator, ::testing::Bool(),
+                          [] (const auto& info)
+                          { return std::string (info.param ? "PluggedInBefore" : "PluggedInAfter"); });
 } // namespace

@@ -83,4 +83,58 @@ TEST_F (WorkingPanel, AMuteClickIsInTheSettingsFileWhenTheProcessIsKilledSoonAft
 
     EXPECT_EQ (readSetting ("mute5"), std::optional<juce::String> ("true"));
 }
+
+/** How pink the area is: the highlighted knob is, the normal one is grey. */
+double pinkness (const juce::Image& shot, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            sum += shot.getPixelAt (x, y).getRed() - shot.getPixelAt (x, y).getGreen();
+
+    return sum / area.getWidth() / area.getHeight();
+}
+
+TEST_F (WorkingPanel, EveryPairShowsItsOwnLinkStateBeforeAndAfterAResize)
+{
+    startPanelAtFullSize();
+    ASSERT_NE (panelWindow, 0u);
+
+    // The left edges of the five groups in the artwork, CH12 to the master.
+    const int groupLefts[] { 65, 195, 325, 455, 633 };
+    const std::vector<bool> linked { false, true, true, true, true };
+
+    const auto showsEachPairsLink = [&] (double scale)
+    {
+        const auto shot = windows.capture (windows.getBounds (panelWindow));
+
+        for (size_t g = 0; g < linked.size(); ++g)
+        {
+            for (const auto fader : { 0, 30 })
+            {
+                // Inside the knob at 0 dB, at the top of its track.
+                const juce::Rectangle<double> knob (groupLefts[g] + fader + 4, 90, 14, 18);
+                const auto area = (knob * scale).toNearestInt().translated (0, menuStripHeight);
+
+                if ((pinkness (shot, area) > 40.0) != linked[g])
+                    return false;
+            }
+        }
+
+        return true;
+    };
+
+    ASSERT_TRUE (clickAt (onScreen (90, 465))); // "link12"
+    EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                       { return showsEachPairsLink (1.0); },
+                                       15000));
+    saveScreenshot (windows.capture (windows.getBounds (panelWindow)), "own-link-states");
+
+    ASSERT_TRUE (xdotool ({ "windowsize", juce::String ((juce::int64) panelWindow), "374", juce::String (292 + menuStripHeight) }));
+    EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                       { return windows.getBounds (panelWindow).getWidth() == 374 && showsEachPairsLink (0.5); },
+                                       15000));
+    saveScreenshot (windows.capture (windows.getBounds (panelWindow)), "own-link-states-half-size");
+}
 } // namespace

@@ -2,6 +2,10 @@
 
 #include "device/AudioBinding.h"
 #include "machines/simulated/SimulatedDevices.h"
+#include "platform/MachineSelection.h"
+
+#include <atomic>
+#include <cmath>
 
 namespace
 {
@@ -24,6 +28,52 @@ juce::Array<int> tickedItems (const juce::PopupMenu& menu)
 
     return ticked;
 }
+
+/** The simulated machine, except that one object's next rate read answers a value no interface
+    has, as an interface caught in the middle of a change may. */
+class RateGlitchingMachine final : public platform::Machine
+{
+public:
+    explicit RateGlitchingMachine (std::shared_ptr<platform::SimulatedMachine> machineToWrap) :
+        machine (std::move (machineToWrap)) {}
+
+    void answerNextRateRead (platform::ObjectId object, double rate)
+    {
+        glitchRate = rate;
+        glitchObject = object;
+    }
+
+    void addObserver (Observer& observer) override { machine->addObserver (observer); }
+    void removeObserver (Observer& observer) override { machine->removeObserver (observer); }
+
+    platform::Status getAudioProperty (platform::ObjectId object, const platform::PropertyAddress& address, platform::PropertyValue& value) override
+    {
+        const auto status = machine->getAudioProperty (object, address, value);
+
+        if (status == 0 && address.selector == kAudioDevicePropertyNominalSampleRate && glitchObject.compare_exchange_strong (object, 0))
+            value = glitchRate.load();
+
+        return status;
+    }
+
+    platform::Status setAudioProperty (platform::ObjectId object, const platform::PropertyAddress& address, const platform::PropertyValue& value) override
+    {
+        return machine->setAudioProperty (object, address, value);
+    }
+
+    platform::Status watchAudioObject (platform::ObjectId object) override { return machine->watchAudioObject (object); }
+    platform::Status getOutputLevels (platform::ObjectId object, std::vector<std::int8_t>& levels) override { return machine->getOutputLevels (object, levels); }
+    std::vector<platform::UsbDevice> getUsbDevices() override { return machine->getUsbDevices(); }
+    platform::PowerClient registerPowerClient() override { return machine->registerPowerClient(); }
+    void deregisterPowerClient (platform::PowerClient client) override { machine->deregisterPowerClient (client); }
+    void allowPowerChange (platform::PowerClient client, std::intptr_t requestId) override { machine->allowPowerChange (client, requestId); }
+    void pause (unsigned int seconds) override { machine->pause (seconds); }
+
+private:
+    std::shared_ptr<platform::SimulatedMachine> machine;
+    std::atomic<platform::ObjectId> glitchObject { 0 };
+    std::atomic<double> glitchRate { 0.0 };
+};
 
 class PanelMenu : public PanelTest
 {
@@ -116,6 +166,31 @@ TEST_F (PanelMenu, ARateTheMenuDoesNotOfferTicksNothingButIsShown)
     EXPECT_TRUE (tickedItems (menu (1)).isEmpty());
     EXPECT_EQ (readOut(), "Sample Rate: 32000 Hz");
 }
+
+class RatesThatAreNoNumberOfHertz : public PanelMenu, public ::testing::WithParamInterface<double>
+{
+};
+
+TEST_P (RatesThatAreNoNumberOfHertz, TickNothingAndShowNoRate)
+{
+    const auto [input, output] = splitSides (48000.0, 48000.0);
+    const auto glitching = std::make_shared<RateGlitchingMachine> (machine);
+    platform::setMachine (glitching);
+    startPanel();
+
+    // The sides then disagree, so the menu brings them together; they agree at once, on the rate they held.
+    glitching->answerNextRateRead (output, GetParam());
+    const auto config = menu (1);
+
+    EXPECT_TRUE (tickedItems (config).isEmpty());
+    EXPECT_EQ (readOut(), "Sample Rate: ");
+    EXPECT_EQ (rateOf (input), 48000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, RatesThatAreNoNumberOfHertz,
+                          ::testing::Values (std::nan (""), HUGE_VAL, -HUGE_VAL),
+                          [] (const auto& info)
+                          { return std::isnan (info.param) ? std::string ("NotANumber") : std::string (info.param > 0 ? "Infinite" : "MinusInfinite"); });
 
 TEST_F (PanelMenu, ARefusedRateShowsNoRateAtOnceAndTheDevicesRateAfterTheRebuild)
 {

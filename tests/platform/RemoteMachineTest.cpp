@@ -1,5 +1,7 @@
 #include "machines/simulator-link/RemoteMachine.h"
+#include "MachineRecorder.h"
 #include "ServedSimulator.h"
+#include "SimulatorRelay.h"
 #include "machines/MachineChoice.h"
 #include "machines/simulated/SimulatedDevices.h"
 #include "machines/simulator-link/SimulatorSocketPath.h"
@@ -11,40 +13,6 @@
 
 namespace
 {
-/** Counts what a machine tells its observers. */
-class Recorder final : public platform::Machine::Observer
-{
-public:
-    void audioPropertiesChanged (platform::ObjectId, const std::vector<platform::PropertyAddress>& addresses) override
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-
-        for (const auto& address : addresses)
-            changed.push_back (address.selector);
-    }
-
-    void usbDeviceAttached (const platform::UsbDevice&) override { ++attached; }
-    void usbDeviceDetached (const platform::UsbDevice&) override { ++detached; }
-    void powerMessageSent (platform::PowerMessage, std::intptr_t requestId) override
-    {
-        lastRequest = requestId;
-        ++powerMessages;
-    }
-
-    bool sawChangeOf (std::uint32_t selector)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return std::find (changed.begin(), changed.end(), selector) != changed.end();
-    }
-
-    std::atomic<int> attached { 0 }, detached { 0 }, powerMessages { 0 };
-    std::atomic<std::intptr_t> lastRequest { 0 };
-
-private:
-    std::mutex lock;
-    std::vector<std::uint32_t> changed;
-};
-
 std::vector<platform::ObjectId> devicesOf (platform::Machine& machine)
 {
     platform::PropertyValue value;
@@ -76,7 +44,7 @@ protected:
 
     ServedSimulator simulator;
     std::shared_ptr<platform::RemoteMachine> machine;
-    Recorder recorder;
+    MachineRecorder recorder;
 };
 
 TEST_F (RemoteMachine, ReadsAndWritesTheServedInterface)
@@ -105,14 +73,39 @@ TEST_F (RemoteMachine, TellsItsObserversOfChangesOtherProgramsMake)
 
 TEST_F (RemoteMachine, PassesPowerMessagesOnAndTheirAllowanceBack)
 {
+    const auto client = machine->registerPowerClient();
     simulator.getMachine().sleep();
 
     ASSERT_TRUE (ServedSimulator::waitFor ([this]
                                            { return recorder.powerMessages > 0; }));
-    machine->allowPowerChange (recorder.lastRequest);
+    EXPECT_TRUE (simulator.getMachine().isWaitingForPowerChange());
+    machine->allowPowerChange (client, recorder.lastRequest);
     EXPECT_TRUE (ServedSimulator::waitFor ([this]
                                            { return simulator.getMachine().isAsleep(); }));
     EXPECT_EQ (simulator.getMachine().getAllowedPowerChanges(), 1);
+}
+
+TEST_F (RemoteMachine, ASleepWaitsUntilEveryPanelHasAllowedItOrGone)
+{
+    auto other = platform::RemoteMachine::connect (simulator.getSocketPath());
+    ASSERT_NE (other, nullptr);
+    MachineRecorder otherRecorder;
+    other->addObserver (otherRecorder);
+    const auto client = machine->registerPowerClient();
+    other->registerPowerClient();
+
+    simulator.getMachine().sleep();
+    ASSERT_TRUE (ServedSimulator::waitFor ([&]
+                                           { return recorder.powerMessages > 0 && otherRecorder.powerMessages > 0; }));
+    machine->allowPowerChange (client, recorder.lastRequest);
+    EXPECT_TRUE (simulator.getMachine().isWaitingForPowerChange()) << "the first panel's allowance ended the wait";
+    EXPECT_FALSE (simulator.getMachine().isAsleep());
+
+    other->removeObserver (otherRecorder);
+    other = nullptr;
+    EXPECT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return simulator.getMachine().isAsleep(); }));
+    EXPECT_EQ (simulator.getMachine().getTimedOutPowerChanges(), 0);
 }
 
 TEST_F (RemoteMachine, WhenTheSimulatorEndsItReportsTheInterfaceGoneAndWhenOneReturnsItReportsItBack)
@@ -141,6 +134,117 @@ TEST_F (RemoteMachine, GivesTheLevelsTheInterfacePlays)
     EXPECT_EQ (levels, std::vector<std::int8_t> (8, 123));
 }
 
+//==============================================================================
+/** The machine reaches the simulator through a relay, which can make the simulator fall silent
+    or send what it never would. */
+class RelayedSimulator : public RemoteMachine
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (simulator.start());
+        ASSERT_TRUE (relay.start());
+        machine = platform::RemoteMachine::connect (relay.getSocketPath());
+        ASSERT_NE (machine, nullptr);
+        machine->addObserver (recorder);
+    }
+
+    SimulatorRelay relay { simulator.getSocketPath(), simulator.getSocketPath() + ".relay" };
+};
+
+using ASilentSimulator = RelayedSimulator;
+
+TEST_F (ASilentSimulator, HoldsACallOnlyBrieflyAndCountsAsGoneUntilItAnswersAgain)
+{
+    const auto pelvano = simulator.pelvanoObject();
+    relay.goSilent();
+
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (machine->setAudioProperty (pelvano, volumeOf (1), -3.0f), kAudioHardwareBadObjectError);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 2000.0) << "the call waited on for the silent simulator";
+    ASSERT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return relay.countUnansweredRequests() > 0; }));
+
+    EXPECT_TRUE (devicesOf (*machine).empty());
+    EXPECT_EQ (machine->watchAudioObject (pelvano), kAudioHardwareBadObjectError);
+    EXPECT_EQ (relay.countUnansweredRequests(), 1) << "later calls waited for the silent simulator again";
+    EXPECT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return recorder.detached == 1; }));
+    EXPECT_TRUE (recorder.sawChangeOf (kAudioHardwarePropertyDevices));
+
+    relay.answerAgain();
+    EXPECT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return recorder.attached == 1; }));
+    EXPECT_EQ (devicesOf (*machine).size(), 2u);
+    EXPECT_EQ (machine->setAudioProperty (pelvano, volumeOf (1), -3.0f), kAudioHardwareNoError);
+    EXPECT_EQ (simulator.getMachine().findAudioDevice (pelvano)->outputVolumesDb[0], -3.0f);
+}
+
+struct MalformedEvent
+{
+    const char* what;
+    std::string payload;
+};
+
+class AnEventStream : public RelayedSimulator,
+                      public ::testing::WithParamInterface<MalformedEvent>
+{
+};
+
+TEST_P (AnEventStream, ThatCarriesAMalformedEventIsDroppedAndTheMachineLinksAgain)
+{
+    relay.sendOnEventStreams (GetParam().payload);
+
+    EXPECT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return recorder.detached == 1; }));
+    EXPECT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return recorder.attached == 1; }));
+    EXPECT_EQ (devicesOf (*machine).size(), 2u);
+
+    simulator.getMachine().setNominalRate (simulator.pelvanoObject(), 96000.0);
+    EXPECT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return recorder.sawChangeOf (kAudioDevicePropertyNominalSampleRate); }));
+}
+
+platform::Event deviceAttached()
+{
+    platform::Event event;
+    event.type = platform::MessageType::usbDeviceAttached;
+    event.device = platform::pelvanoUsbDevice();
+    return event;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    RemoteMachine, AnEventStream,
+    ::testing::Values (
+        MalformedEvent { "an event cut short", platform::encode (deviceAttached()).substr (0, 6) },
+        MalformedEvent { "an event with a byte too many", platform::encode (deviceAttached()) + "x" },
+        MalformedEvent { "an unknown message", "\x7f" },
+        MalformedEvent { "a reply out of place", platform::encode (platform::Reply {}) }),
+    [] (const auto& info)
+    { return juce::String (info.param.what).replaceCharacter (' ', '_').toStdString(); });
+
+//==============================================================================
+TEST (AQuietRequestConnection, IsRenewedBeforeTheSimulatorClosesItAndTheLinkHolds)
+{
+    ServedSimulator simulator ({ 300 });
+    ASSERT_TRUE (simulator.start());
+    const auto machine = platform::RemoteMachine::connect (simulator.getSocketPath(), 100);
+    ASSERT_NE (machine, nullptr);
+    MachineRecorder recorder;
+    machine->addObserver (recorder);
+    ASSERT_EQ (devicesOf (*machine).size(), 2u);
+
+    // Quiet until the simulator has closed the request connection: only the event stream is left.
+    ASSERT_TRUE (ServedSimulator::waitFor ([&]
+                                           { return simulator.countConnections() == 1; }));
+
+    EXPECT_EQ (devicesOf (*machine).size(), 2u);
+    EXPECT_EQ (recorder.detached, 0);
+    machine->removeObserver (recorder);
+}
+
+//==============================================================================
 TEST (TheDefaultMachine, IsTheSimulatorsWhenOneAnswersAndThisProcesssOwnOtherwise)
 {
     ServedSimulator simulator;

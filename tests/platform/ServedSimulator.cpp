@@ -2,9 +2,10 @@
 
 #include <sys/stat.h>
 
-ServedSimulator::ServedSimulator() :
+ServedSimulator::ServedSimulator (platform::SimulatorServer::Options optionsToUse) :
+    options (optionsToUse),
     folder (juce::File::createTempFile ("pelvano-hw")),
-    server (std::make_unique<platform::SimulatorServer>())
+    server (std::make_unique<platform::SimulatorServer> (options))
 {
     folder.createDirectory();
     ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
@@ -26,7 +27,7 @@ bool ServedSimulator::start()
 bool ServedSimulator::restart()
 {
     server = nullptr;
-    server = std::make_unique<platform::SimulatorServer>();
+    server = std::make_unique<platform::SimulatorServer> (options);
     return start();
 }
 

@@ -10,7 +10,7 @@
 class ServedSimulator final
 {
 public:
-    ServedSimulator();
+    explicit ServedSimulator (platform::SimulatorServer::Options options = {});
     ~ServedSimulator();
 
     bool start();
@@ -20,6 +20,7 @@ public:
     bool restart();
 
     platform::SimulatedMachine& getMachine() { return server->getMachine(); }
+    int countConnections() { return server->countConnections(); }
     const std::string& getSocketPath() const { return socketPath; }
 
     /** The Pelvano's object id on the served machine. */
@@ -29,6 +30,7 @@ public:
     static bool waitFor (const std::function<bool()>& condition, int timeoutMs = 10000);
 
 private:
+    const platform::SimulatorServer::Options options;
     juce::File folder;
     std::string socketPath;
     std::unique_ptr<platform::SimulatorServer> server;

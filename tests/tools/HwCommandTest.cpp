@@ -1,5 +1,6 @@
 #include "../platform/ServedSimulator.h"
 #include "HwCommandLine.h"
+#include "machines/simulator-link/RemoteMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,23 @@ TEST_F (HwCommand, UnplugSleepAndSignalReachTheMachine)
     EXPECT_EQ (run ({ "wake" }), hwcommand::done);
     EXPECT_TRUE (ServedSimulator::waitFor ([this]
                                            { return ! simulator.getMachine().isAsleep(); }));
+}
+
+TEST_F (HwCommand, AWakeDuringASleepThatAPanelHasNotAllowedYetIsAnsweredAtOnce)
+{
+    const auto panel = platform::RemoteMachine::connect (simulator.getSocketPath());
+    ASSERT_NE (panel, nullptr);
+    panel->registerPowerClient();
+
+    ASSERT_EQ (run ({ "sleep" }), hwcommand::done);
+    ASSERT_TRUE (ServedSimulator::waitFor ([this]
+                                           { return simulator.getMachine().isWaitingForPowerChange(); }));
+
+    // The sleep would wait the system's 30 s for the panel, far longer than the command waits.
+    EXPECT_EQ (run ({ "wake" }), hwcommand::done) << err.str();
+    simulator.getMachine().waitForPowerChanges();
+    EXPECT_FALSE (simulator.getMachine().isAsleep());
+    EXPECT_EQ (simulator.getMachine().getTimedOutPowerChanges(), 0);
 }
 
 TEST_F (HwCommand, SaysSoWhenNoSimulatorAnswers)

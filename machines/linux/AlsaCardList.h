@@ -1,0 +1,12 @@
+#pragma once
+
+#include "machines/linux/AlsaCard.h"
+
+namespace platform
+{
+/** The cards behind ALSA's control devices, as its device-name hints list them, so that a card
+    defined in the ALSA configuration counts as well as one of the kernel's. A card reached by
+    several names is listed once, by its kernel name where it has one. Streams are left out: see
+    readAlsaStreams. */
+std::vector<AlsaCard> findAlsaCards();
+} // namespace platform

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "machines/linux/AudioGraph.h"
+#include "machines/linux/CardMixer.h"
+#include "machines/linux/LogindSleep.h"
+#include "machines/linux/MixerWatch.h"
+#include "machines/linux/UsbBus.h"
+#include "platform/ForwardedAllowances.h"
+#include "platform/Machine.h"
+
+#include <functional>
+#include <map>
+
+namespace platform
+{
+/*  The machine of a Linux computer: its ALSA cards as the audio devices, its USB bus as udev
+    sees it, and sleep and wake as logind announces them. A card's volume is its mixer's playback
+    volume in dB, read and written per channel, and its mute the playback switch; changes other
+    programs make come from the mixers' events. The desktop's audio graph, where one is given,
+    adds the rate, software volumes and the meters; without it the rate is the one ALSA reports
+    for a running stream and cannot be set, and the meters read silence.
+
+    A piece that is missing (udev, the sound devices, the system bus) leaves the rest working
+    and is told once on stderr. Observers are called on the machine's threads (or the caller's,
+    for a change the caller made), never while the machine holds a lock other than its list of
+    observers.
+*/
+class LinuxMachine final : public Machine,
+                           private UsbBus::Listener,
+                           private LogindSleep::Listener,
+                           private AudioGraph::Listener
+{
+public:
+    explicit LinuxMachine (std::unique_ptr<AudioGraph> graphToUse = nullptr);
+    ~LinuxMachine() override;
+
+    void addObserver (Observer& observer) override;
+    void removeObserver (Observer& observer) override;
+    Status getAudioProperty (ObjectId object, const PropertyAddress& address, PropertyValue& value) override;
+    Status setAudioProperty (ObjectId object, const PropertyAddress& address, const PropertyValue& value) override;
+    Status watchAudioObject (ObjectId object) override;
+    Status getOutputLevels (ObjectId object, std::vector<std::int8_t>& levels) override;
+    std::vector<UsbDevice> getUsbDevices() override;
+    PowerClient registerPowerClient() override;
+    void deregisterPowerClient (PowerClient client) override;
+    void allowPowerChange (PowerClient client, std::intptr_t requestId) override;
+    void pause (unsigned int seconds) override;
+
+private:
+    struct Card
+    {
+        ObjectId id = 0;
+        AlsaCard alsa;
+        bool streamsRead = false;
+        std::shared_ptr<CardMixer> mixer;
+    };
+
+    using CardPointer = std::shared_ptr<Card>;
+    using Notification = std::function<void (Observer&)>;
+
+    void usbDeviceArrived (const UsbDevice& device) override;
+    void usbDeviceLeft (const UsbDevice& device) override;
+    void soundCardsChanged() override;
+    void sleepComing (std::intptr_t requestId) override;
+    void wokeUp() override;
+    void graphRateChanged (const std::string& cardUid) override;
+    void graphVolumeChanged (const std::string& cardUid, std::uint32_t channel) override;
+    void graphMuteChanged (const std::string& cardUid) override;
+    void graphCardChanged (const std::string& cardUid) override;
+
+    void refreshCards();
+    std::vector<CardPointer> addCards (const std::vector<AlsaCard>& found);
+    CardPointer findCard (ObjectId object);
+    std::optional<ObjectId> findIdOf (const std::string& uid);
+    AlsaCard readStreamsOf (Card& card);
+    std::shared_ptr<OutputVolume> volumeOf (const Card& card);
+    std::shared_ptr<OutputVolume> muteOf (const Card& card);
+    std::optional<double> rateOf (const AlsaCard& card);
+
+    Status readCard (Card& card, const PropertyAddress& address, PropertyValue& value);
+    Status readVolume (const Card& card, const PropertyAddress& address, PropertyValue& value);
+    Status writeCard (Card& card, const PropertyAddress& address, const PropertyValue& value);
+    Status writeRate (const Card& card, double rate);
+    Status writeVolume (Card& card, std::uint32_t element, float decibels);
+    Status writeMute (Card& card, bool muted);
+
+    void mixerChanged (const std::string& uid, const CardMixer::Changes& changes);
+    void notify (const Notification& notification);
+    void notifyChange (ObjectId object, std::vector<PropertyAddress> addresses);
+    void notifyDeviceList();
+
+    std::mutex observerLock;
+    std::vector<Observer*> observers;
+
+    std::mutex refreshLock; // one refresh of the cards at a time
+    std::mutex lock;
+    std::map<std::string, ObjectId> idsByUid; // kept for the run, so a card that comes back keeps its id
+    std::vector<CardPointer> cards;
+    ObjectId nextObjectId = 64;
+
+    const std::unique_ptr<AudioGraph> graph;
+    MixerWatch mixerWatch;
+
+    // The process holds one lock against sleep for all of its power clients.
+    ForwardedAllowances allowances { [this] (std::intptr_t requestId)
+                                     { sleepWatch.allow (requestId); } };
+    LogindSleep sleepWatch;
+    UsbBus usbBus; // last: its thread may report as soon as it is made
+};
+} // namespace platform

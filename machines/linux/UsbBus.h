@@ -1,0 +1,61 @@
+#pragma once
+
+#include "machines/linux/WakeSignal.h"
+#include "platform/Machine.h"
+
+#include <map>
+#include <mutex>
+#include <thread>
+
+struct udev;
+struct udev_device;
+struct udev_monitor;
+
+namespace platform
+{
+/** The USB devices as udev lists them (subsystem usb, device type usb_device), and their
+    arrivals and removals as its monitor reports them, on a thread of this object. The sound
+    cards' arrivals and removals come through the same monitor. */
+class UsbBus final
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        virtual void usbDeviceArrived (const UsbDevice& device) = 0;
+
+        /** The device as it was read at its arrival: its files are gone by now. */
+        virtual void usbDeviceLeft (const UsbDevice& device) = 0;
+
+        virtual void soundCardsChanged() = 0;
+    };
+
+    explicit UsbBus (Listener& listenerToTell);
+    ~UsbBus();
+
+    UsbBus (const UsbBus&) = delete;
+    UsbBus& operator= (const UsbBus&) = delete;
+
+    std::vector<UsbDevice> getDevices();
+
+private:
+    void enumerate();
+    void run();
+    void handle (udev_device& device);
+    void arrive (udev_device& device);
+    void leave (const std::string& path);
+
+    Listener& listener;
+    udev* context = nullptr;
+    udev_monitor* monitor = nullptr;
+
+    std::mutex lock;
+    std::map<std::string, UsbDevice> devices; // by sysfs path
+    std::uint64_t nextBusId = 1;
+
+    WakeSignal stopSignal;
+    std::thread thread;
+};
+} // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace linuxaudio
+{
+/** What ALSA tells of a card: its kernel number (absent for a card that only the ALSA
+    configuration defines), its control device ("hw:2", or the configured name) and its name. */
+struct AlsaCard
+{
+    std::optional<int> index;
+    std::string controlDevice, name;
+};
+
+using NodeProperties = std::map<std::string, std::string>;
+
+/** Whether a PipeWire node is a sink that plays on this card, by the ALSA properties that the
+    session manager puts on the nodes of a card. A kernel card is known by its number alone, so
+    two cards of the same model stay apart; a configured card by its device or its name. */
+bool isSinkOfCard (const NodeProperties& node, const AlsaCard& card);
+} // namespace linuxaudio

@@ -1,0 +1,105 @@
+#include "machines/linux/pipewire/OutputMeter.h"
+
+#include "machines/linux/pipewire/PodValues.h"
+
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
+
+namespace linuxaudio
+{
+OutputMeter::OutputMeter (pw_core& core, const std::string& sinkSerial, std::uint32_t channelCount) :
+    channels (channelCount)
+{
+    auto* properties = pw_properties_new (PW_KEY_MEDIA_TYPE, "Audio",
+                                          PW_KEY_MEDIA_CATEGORY, "Capture",
+                                          PW_KEY_NODE_NAME, "pelvano-meters",
+                                          PW_KEY_STREAM_CAPTURE_SINK, "true",
+                                          PW_KEY_STREAM_DONT_REMIX, "true",
+                                          PW_KEY_TARGET_OBJECT, sinkSerial.c_str(),
+                                          nullptr);
+    stream = pw_stream_new (&core, "Pelvano meters", properties);
+
+    if (stream == nullptr)
+        return;
+
+    static const auto events = []
+    {
+        pw_stream_events e {};
+        e.version = PW_VERSION_STREAM_EVENTS;
+        e.param_changed = onParamChanged;
+        e.process = onProcess;
+        return e;
+    }();
+    pw_stream_add_listener (stream, &listener, &events, this);
+
+    spa_audio_info_raw format {};
+    format.format = SPA_AUDIO_FORMAT_F32;
+    format.channels = channels;
+    format.flags = SPA_AUDIO_FLAG_UNPOSITIONED;
+
+    std::uint8_t buffer[512];
+    auto builder = SPA_POD_BUILDER_INIT (buffer, sizeof (buffer));
+    const spa_pod* params[] = { spa_format_audio_raw_build (&builder, SPA_PARAM_EnumFormat, &format) };
+    const auto flags = (pw_stream_flags) (PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
+
+    if (pw_stream_connect (stream, PW_DIRECTION_INPUT, PW_ID_ANY, flags, params, 1) < 0)
+    {
+        spa_hook_remove (&listener);
+        pw_stream_destroy (stream);
+        stream = nullptr;
+    }
+}
+
+OutputMeter::~OutputMeter()
+{
+    if (stream == nullptr)
+        return;
+
+    spa_hook_remove (&listener);
+    pw_stream_destroy (stream);
+}
+
+std::vector<float> OutputMeter::getPeaks()
+{
+    lastAsked = PeakWindow::Clock::now();
+    return window.peaksAt (lastAsked);
+}
+
+void OutputMeter::onParamChanged (void* data, std::uint32_t id, const spa_pod* param)
+{
+    auto& meter = *static_cast<OutputMeter*> (data);
+
+    if (id != SPA_PARAM_Format || param == nullptr)
+        return;
+
+    if (const auto negotiated = readFormatRate (*param); negotiated.has_value() && *negotiated > 0)
+        meter.rate = *negotiated;
+}
+
+void OutputMeter::onProcess (void* data)
+{
+    auto& meter = *static_cast<OutputMeter*> (data);
+    auto* buffer = pw_stream_dequeue_buffer (meter.stream);
+
+    if (buffer == nullptr)
+        return;
+
+    if (buffer->buffer->n_datas > 0)
+        meter.take (buffer->buffer->datas[0]);
+
+    pw_stream_queue_buffer (meter.stream, buffer);
+}
+
+void OutputMeter::take (const spa_data& data)
+{
+    if (data.data == nullptr || data.chunk == nullptr)
+        return;
+
+    const auto offset = std::min (data.chunk->offset, data.maxsize);
+    const auto size = std::min (data.chunk->size, data.maxsize - offset);
+    const auto frames = size / (sizeof (float) * channels);
+    const auto length = std::chrono::duration_cast<PeakWindow::Clock::duration> (std::chrono::duration<double> ((double) frames / rate));
+
+    window.add (PeakWindow::Clock::now(), length, (const float*) ((const std::uint8_t*) data.data + offset), frames, channels);
+}
+} // namespace linuxaudio

@@ -1,0 +1,205 @@
+#include "machines/linux/PipeWireAudioGraph.h"
+#include "support/PipeWireRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
+
+namespace
+{
+using linuxtest::PipeWireRig;
+using platform::AlsaCardIdentity;
+using platform::OutputVolume;
+using namespace std::chrono_literals;
+
+constexpr auto patience = 15s;
+
+bool eventually (const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+
+        std::this_thread::sleep_for (10ms);
+    }
+
+    return true;
+}
+
+/** The reports of the graph as "rate pelvano", "volume pelvano 5", "mute pelvano", "card pelvano". */
+class ReportLog final : public platform::AudioGraph::Listener
+{
+public:
+    void graphRateChanged (const std::string& uid) override { add ("rate " + uid); }
+    void graphVolumeChanged (const std::string& uid, std::uint32_t channel) override { add ("volume " + uid + " " + std::to_string (channel)); }
+    void graphMuteChanged (const std::string& uid) override { add ("mute " + uid); }
+    void graphCardChanged (const std::string& uid) override { add ("card " + uid); }
+
+    bool waitFor (const std::string& report)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        return arrived.wait_for (guard, patience, [&]
+                                 { return std::find (reports.begin(), reports.end(), report) != reports.end(); });
+    }
+
+    bool has (const std::string& report)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return std::find (reports.begin(), reports.end(), report) != reports.end();
+    }
+
+private:
+    void add (const std::string& report)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            reports.push_back (report);
+        }
+
+        arrived.notify_all();
+    }
+
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<std::string> reports;
+};
+
+AlsaCardIdentity pelvano()
+{
+    AlsaCardIdentity card;
+    card.uid = "pelvano";
+    card.controlName = "pelvano";
+    card.name = "Pelvano";
+    return card;
+}
+
+AlsaCardIdentity otherCard()
+{
+    AlsaCardIdentity card;
+    card.uid = "other";
+    card.controlName = "hw:CARD=Other";
+    card.name = "Other Card";
+    card.index = 1;
+    return card;
+}
+
+/** The rig with the interface's sink and another card's, and the audio graph over it. */
+class TheAudioGraph : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ (rig.start(), "");
+        rig.useInThisProcess();
+        graph = platform::PipeWireAudioGraph::connect();
+        ASSERT_NE (graph, nullptr);
+        graph->setListener (&log);
+
+        const auto found = rig.findNode ("pelvano-sink");
+        ASSERT_TRUE (found.has_value());
+        node = *found;
+        ASSERT_TRUE (eventually ([this]
+                                 { return graph->getSoftwareVolume (pelvano()) != nullptr && graph->getRate (otherCard()).has_value(); }));
+    }
+
+    void TearDown() override
+    {
+        if (graph != nullptr)
+            graph->setListener (nullptr);
+    }
+
+    PipeWireRig rig { { PipeWireRig::pelvanoSink(), { "other-sink", { { "api.alsa.card", "1" }, { "alsa.card_name", "Other Card" } } } } };
+    ReportLog log;
+    std::unique_ptr<platform::AudioGraph> graph;
+    std::uint32_t node = 0;
+};
+
+TEST_F (TheAudioGraph, SetsTheCardsRateAsTheGraphsForcedRate)
+{
+    ASSERT_TRUE (graph->setRate (pelvano(), 44100.0));
+
+    EXPECT_TRUE (eventually ([this]
+                             { return rig.readSetting ("clock.force-rate") == "44100"; }));
+    EXPECT_TRUE (eventually ([this]
+                             { return graph->getRate (pelvano()) == 44100.0; }));
+    EXPECT_FALSE (graph->setRate (pelvano(), 44100.5));
+    EXPECT_FALSE (graph->setRate (pelvano(), 192000.0));
+}
+
+TEST_F (TheAudioGraph, ReportsARateAnotherProgramForcesForEveryCard)
+{
+    ASSERT_EQ (rig.run ({ "pw-metadata", "-n", "settings", "0", "clock.force-rate", "96000" }).status, 0);
+
+    EXPECT_TRUE (log.waitFor ("rate pelvano"));
+    EXPECT_TRUE (log.waitFor ("rate other"));
+    EXPECT_EQ (graph->getRate (pelvano()), 96000.0);
+}
+
+TEST_F (TheAudioGraph, GivesACardItsSinksSoftwareVolumeInDecibels)
+{
+    const auto volume = graph->getSoftwareVolume (pelvano());
+    ASSERT_NE (volume, nullptr);
+    EXPECT_EQ (volume->getChannelCount(), 8u);
+
+    EXPECT_EQ (volume->setDb (4, -20.0f), OutputVolume::Write::changed);
+    EXPECT_EQ (volume->setDb (4, -20.0f), OutputVolume::Write::unchanged);
+    EXPECT_NEAR (*volume->getDb (4), -20.0f, 0.01f);
+    EXPECT_TRUE (eventually ([this]
+                             { return rig.readProp (node, "channelVolumes").value_or ("").find ("1.000000, 0.100000, 1.000000") != std::string::npos; }));
+
+    EXPECT_EQ (volume->setMute (true), OutputVolume::Write::changed);
+    EXPECT_TRUE (eventually ([this]
+                             { return rig.readProp (node, "mute") == "true"; }));
+    EXPECT_EQ (volume->setDb (8, -6.0f), OutputVolume::Write::failed);
+}
+
+TEST_F (TheAudioGraph, ReportsTheChannelAndMuteAnotherProgramChanged)
+{
+    ASSERT_EQ (rig.run ({ "pw-cli", "set-param", std::to_string (node), "Props", "{ channelVolumes: [ 1.0, 1.0, 1.0, 1.0, 1.0, 0.5, 1.0, 1.0 ] }" }).status, 0);
+    EXPECT_TRUE (log.waitFor ("volume pelvano 5"));
+    EXPECT_NEAR (*graph->getSoftwareVolume (pelvano())->getDb (5), -6.02f, 0.01f);
+
+    ASSERT_EQ (rig.run ({ "wpctl", "set-mute", std::to_string (node), "1" }).status, 0);
+    EXPECT_TRUE (log.waitFor ("mute pelvano"));
+    EXPECT_FALSE (log.has ("volume other 5"));
+}
+
+TEST_F (TheAudioGraph, HearsWhatTheCardsSinkPlays)
+{
+    const auto tone = rig.playTone ("pelvano-sink", 60);
+
+    EXPECT_TRUE (eventually ([this]
+                             {
+        const auto peaks = graph->getPeaks (pelvano());
+        return peaks.has_value() && peaks->size() == 8 && std::all_of (peaks->begin(), peaks->end(), [] (float p) { return p > 0.95f; }); }));
+    EXPECT_FALSE (graph->getPeaks (AlsaCardIdentity {}).has_value());
+}
+
+TEST_F (TheAudioGraph, LeavesAVolumeKeptPastItFailingInsteadOfReachingIt)
+{
+    const auto volume = graph->getSoftwareVolume (pelvano());
+    graph.reset();
+
+    EXPECT_FALSE (volume->getDb (0).has_value());
+    EXPECT_EQ (volume->setDb (0, -6.0f), OutputVolume::Write::failed);
+}
+
+TEST (TheAudioGraphWithoutPipeWire, IsNoneAndSaysSoInOneLine)
+{
+    PipeWireRig rig;
+    rig.useInThisProcess();
+
+    ::testing::internal::CaptureStderr();
+    const auto graph = platform::PipeWireAudioGraph::connect();
+    const auto told = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ (graph, nullptr);
+    EXPECT_NE (told.find ("no PipeWire session"), std::string::npos) << told;
+    EXPECT_EQ (std::count (told.begin(), told.end(), '\n'), 1) << told;
+}
+} // namespace
