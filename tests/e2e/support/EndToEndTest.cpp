@@ -79,6 +79,12 @@ PanelProcess& EndToEndTest::startPanel (const juce::StringArray& arguments)
     return *processes.back();
 }
 
+PanelProcess& EndToEndTest::startPanelIn (const PanelProcess::Environment& environment, PanelProcess::ErrorOutput errorOutput)
+{
+    processes.push_back (std::make_unique<PanelProcess> (juce::StringArray(), environment, errorOutput));
+    return *processes.back();
+}
+
 juce::String EndToEndTest::getHwSocketPath() const
 {
     return root.getChildFile ("runtime").getChildFile ("hw.sock").getFullPathName();

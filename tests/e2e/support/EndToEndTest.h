@@ -23,6 +23,12 @@ protected:
     /** Starts the panel; the process is owned by the fixture and killed at the end if still running. */
     PanelProcess& startPanel (const juce::StringArray& arguments = {});
 
+    /** The environment the panel starts in: this test's display, home and private folders. */
+    PanelProcess::Environment makeEnvironment() const;
+
+    /** Starts the panel in an environment of the test's choice, owned like the others. */
+    PanelProcess& startPanelIn (const PanelProcess::Environment& environment, PanelProcess::ErrorOutput errorOutput);
+
     /** Starts another binary of ours in the panel's environment, owned like the panel. */
     PanelProcess& startProgram (const juce::String& binary, const juce::StringArray& arguments);
 
@@ -84,7 +90,6 @@ protected:
     WindowProbe windows { server.getConnection() };
 
 private:
-    PanelProcess::Environment makeEnvironment() const;
     juce::String getHwSocketPath() const;
 
     juce::File root;
