@@ -13,8 +13,10 @@ public:
     LevelMeter2();
 
     /** Polls this raw level byte from now on; null stops the polling, so that a meter with
-        nothing to show costs no timer ticks. */
+        nothing to show costs no timer ticks. The only way to give a meter its source, so that
+        no source goes unpolled. */
     void setLevelSource (const juce::int8* source);
+    const juce::int8* getLevelSource() const noexcept { return levelSource; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -24,10 +26,11 @@ public:
     juce::Image unlitImage;
     juce::Image litSource;
     juce::Image unlitSource;
-    const juce::int8* levelSource = nullptr;
     int level = 0;
     int litTop = 0;
 
 private:
+    const juce::int8* levelSource = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter2)
 };

@@ -6,6 +6,12 @@ bool isHighlighted (juce::Slider& slider)
 {
     return slider.isEnabled() && (slider.isMouseOverOrDragging() || slider.isMouseButtonDown());
 }
+
+const juce::Identifier& linkedKnobProperty()
+{
+    static const juce::Identifier name ("quorLinkedKnob");
+    return name;
+}
 } // namespace
 
 void QuorSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
@@ -29,8 +35,8 @@ void QuorSliderLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int
         return;
     }
 
-    const auto top = (int) (sliderPos - (float) (currentThumb.getHeight() / 2));
-    const auto& knob = isHighlighted (slider) ? highlightThumb : currentThumb;
+    const auto top = (int) (sliderPos - (float) (normalThumb.getHeight() / 2));
+    const auto& knob = isHighlighted (slider) || showsLinkedKnob (slider) ? highlightThumb : normalThumb;
 
     if (knob.isValid() && ! g.isClipEmpty())
         g.drawImageAt (knob, x, top);
@@ -38,5 +44,16 @@ void QuorSliderLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int
 
 int QuorSliderLookAndFeel::getSliderThumbRadius (juce::Slider&)
 {
-    return currentThumb.getHeight() / 2;
+    return normalThumb.getHeight() / 2;
+}
+
+void QuorSliderLookAndFeel::setShowsLinkedKnob (juce::Slider& fader, bool linked)
+{
+    fader.getProperties().set (linkedKnobProperty(), linked);
+    fader.repaint();
+}
+
+bool QuorSliderLookAndFeel::showsLinkedKnob (const juce::Slider& fader)
+{
+    return fader.getProperties()[linkedKnobProperty()];
 }

@@ -4,8 +4,9 @@
 
 /** Draws a fader as nothing but its knob bitmap over the panel background.
 
-    One object serves every fader of the panel, so `currentThumb` is the knob of all faders that
-    are not hovered or pressed; the fader groups rescale the knobs and pick the current one.
+    One object serves every fader of the panel; the fader groups rescale its knobs. A fader shows
+    the highlighted knob while it is hovered or pressed and while its pair is linked, which each
+    fader carries itself, so that every pair shows its own link state.
 */
 class QuorSliderLookAndFeel final : public juce::LookAndFeel_V4
 {
@@ -18,15 +19,17 @@ public:
                                 float sliderPos, float minSliderPos, float maxSliderPos,
                                 juce::Slider::SliderStyle style, juce::Slider& slider) override;
 
-    /** Half the current knob's height, so the knob's middle row sits on the value position and
-        the knob never leaves the fader. */
+    /** Half the knob's height, so the knob's middle row sits on the value position and the knob
+        never leaves the fader. */
     int getSliderThumbRadius (juce::Slider& slider) override;
 
+    /** Whether the fader shows the highlighted knob when it is not hovered: its pair is linked. */
+    static void setShowsLinkedKnob (juce::Slider& fader, bool linked);
+    static bool showsLinkedKnob (const juce::Slider& fader);
+
     juce::Image highlightThumb;
-    juce::Image currentThumb;
     juce::Image normalThumb;
     juce::Image highlightThumbSource;
-    juce::Image currentThumbSource;
     juce::Image normalThumbSource;
     int thumbWidth = 0, thumbHeight = 0;
     bool markHighlightCentre = true;

@@ -79,10 +79,9 @@ juce::Rectangle<int> SliderStereoGroup::getNewPos (double scaleX, double scaleY)
         rightBounds = { juce::roundToInt (rightBase.x * scaleX), y, height, width };
         rescaleKnobs (scaleX, scaleY);
 
-        // The rescale put the normal knob back as the current one; a linked pair would keep
-        // showing it until its link changed, so the link state is applied again.
-        highlightShown = ! isLinked();
-        switchLookAndFeel();
+        // The knob's size sets how far each fader's knob travels: both lay themselves out again.
+        leftSlider.lookAndFeelChanged();
+        rightSlider.lookAndFeelChanged();
     }
 
     return { juce::roundToInt (baseBounds.x * scaleX),
@@ -111,11 +110,9 @@ void SliderStereoGroup::switchLookAndFeel()
 
     highlightShown = linked;
 
-    if (sliderLook != nullptr)
-        sliderLook->currentThumb = linked ? sliderLook->highlightThumb : sliderLook->normalThumb;
-
-    leftSlider.lookAndFeelChanged();
-    rightSlider.lookAndFeelChanged();
+    // On the faders themselves: the look-and-feel is shared by every pair.
+    QuorSliderLookAndFeel::setShowsLinkedKnob (leftSlider, linked);
+    QuorSliderLookAndFeel::setShowsLinkedKnob (rightSlider, linked);
 }
 
 void SliderStereoGroup::mouseMove (const juce::MouseEvent& e)
@@ -244,7 +241,6 @@ void SliderStereoGroup::rescaleKnobs (double scaleX, double scaleY)
     auto& look = *sliderLook;
     const auto width = juce::roundToInt (look.thumbWidth * scaleX);
     const auto height = juce::roundToInt (look.thumbHeight * scaleY);
-    look.currentThumb = rescaleCleanly (look.currentThumbSource, width, height);
     look.normalThumb = rescaleCleanly (look.normalThumbSource, width, height);
     look.highlightThumb = rescaleCleanly (look.highlightThumbSource, width, height);
 

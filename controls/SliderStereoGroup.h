@@ -47,7 +47,7 @@ public:
     /** Shifts both faders by shiftAmount: up for a negative direction, down for a positive one. */
     void moveLinkedSliders (int direction);
 
-    /** Shows the highlighted knob while the pair is linked, the normal one otherwise. */
+    /** Shows the highlighted knobs while the pair is linked, the normal ones otherwise. */
     void switchLookAndFeel();
 
     void mouseMove (const juce::MouseEvent& e) override;

@@ -15,6 +15,7 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
     menuBar (std::make_unique<juce::MenuBarComponent> (this))
 {
     appProperties.setStorageParameters (openSettingsOptions());
+    settingsSaver = std::make_unique<SettingsSaver> (*appProperties.getUserSettings());
 
     if (applicationCommandManager == nullptr)
         applicationCommandManager = std::make_unique<juce::ApplicationCommandManager>();

@@ -8,10 +8,12 @@
 #include "device/DeviceDescriptor.h"
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
+#include "panel/SettingsSaver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <bitset>
 
 /** The mixer panel: the whole content of the main window. Its look comes from two full-size
     backgrounds, an unlit one and a lit twin, from which the controls cut their pictures.
@@ -63,8 +65,12 @@ public:
     static constexpr int ownWriteGuardTimer = 4096;
     static constexpr int faderFollowUpTimer = 4100;
 
+    /** The volume a muted channel is written at, the bottom of the fader range. */
+    static constexpr double muteFloorDecibels = -63.5;
+
     //==============================================================================
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<SettingsSaver> settingsSaver;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
     int menuBarHeight = 0;
     juce::Image backgroundImage;
@@ -180,6 +186,8 @@ private:
     void writeMutes();
     void writeChannelVolumes();
     void applyMasterMove();
+    void writeChannelVolume (int channelIndex, double decibels);
+    void writeFactoryDeviceState();
     bool isChannelMuted (int channelIndex) const;
     double getFaderValue (int channelIndex) const;
 
@@ -193,7 +201,23 @@ private:
     void handleDeviceArrival();
     void handleDeviceRemoval();
     void handlePropertyChange();
+    void readDeviceVolumes();
     void followDeviceVolumes();
+    void followDeviceVolume (int channelIndex);
+    bool isTakenOverByThePanel (int channelIndex) const;
+
+    //==============================================================================
+    void storeControlState();
+    void resetControls();
+    static bool isInterfaceBound();
+
+    // The fader values when the interface's volumes were last read for the follow-up, and the
+    // channels written since: the follow-up must not take back what the panel has done since.
+    std::array<double, 8> fadersAtVolumeRead {};
+    std::bitset<8> writtenSinceVolumeRead;
+
+    // A reset asked for while no interface was bound, carried out when one arrives.
+    bool factoryResetPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

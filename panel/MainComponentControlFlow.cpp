@@ -4,20 +4,12 @@
 
 namespace
 {
-constexpr double muteFloorDecibels = -63.5;
 constexpr int masterMuteLeft = 8;
 
 /** The master mute on the same side (left for even indices) as a channel. */
 int masterMuteIndexFor (int channelIndex)
 {
     return masterMuteLeft + channelIndex % 2;
-}
-
-void writeChannelVolume (int channelIndex, double decibels)
-{
-    const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (channelIndex + 1) };
-    const auto value = (Float32) decibels;
-    AudioObjectSetPropertyData (gOutAudioObjectID, &address, 0, nullptr, sizeof (value), &value);
 }
 } // namespace
 
@@ -147,6 +139,14 @@ void MainComponent::setHWVolumeAndDbLabel (int channelIndex, double decibels)
         writeChannelVolume (channelIndex, decibels);
 
     dbLabels[channelIndex]->setText (formatDecibels (decibels), juce::dontSendNotification);
+}
+
+void MainComponent::writeChannelVolume (int channelIndex, double decibels)
+{
+    const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (channelIndex + 1) };
+    const auto value = (Float32) decibels;
+    AudioObjectSetPropertyData (gOutAudioObjectID, &address, 0, nullptr, sizeof (value), &value);
+    writtenSinceVolumeRead.set ((size_t) channelIndex);
 }
 
 //==============================================================================

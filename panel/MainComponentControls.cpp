@@ -64,8 +64,7 @@ juce::Image cut (const juce::Image& source, juce::Rectangle<int> area)
 void MainComponent::configureControls (const juce::Image& litImage, int stripOffset)
 {
     sliderLookAndFeel.highlightThumbSource = juce::ImageCache::getFromMemory (QUORBIN::temp_binary_data_8, QUORBIN::temp_binary_data_8Size);
-    sliderLookAndFeel.currentThumbSource = juce::ImageCache::getFromMemory (QUORBIN::temp_binary_data_9, QUORBIN::temp_binary_data_9Size);
-    sliderLookAndFeel.normalThumbSource = sliderLookAndFeel.currentThumbSource;
+    sliderLookAndFeel.normalThumbSource = juce::ImageCache::getFromMemory (QUORBIN::temp_binary_data_9, QUORBIN::temp_binary_data_9Size);
     sliderLookAndFeel.thumbWidth = 22;
     sliderLookAndFeel.thumbHeight = 33;
 

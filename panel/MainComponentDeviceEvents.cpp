@@ -71,10 +71,24 @@ void MainComponent::handleDeviceEvent (Quor_CallbackEvent event)
 
 void MainComponent::handleDeviceArrival()
 {
+    // What was reset before the interface came replaces what was stored, so that the arrival
+    // restores and pushes the reset instead.
+    if (factoryResetPending)
+    {
+        resetControls();
+        storeControlState();
+    }
+
     setButtonsAndSlidersVisible (true);
 
     for (int i = 0; i < 2 * sliderGroups.size(); ++i)
+    {
+        // The interface may hold any volume for a muted channel: the mute is applied too.
+        if (isChannelMuted (i))
+            writeChannelVolume (i, muteFloorDecibels);
+
         setHWVolumeAndDbLabel (i, getFaderValue (i));
+    }
 
     restoreVolumeSlidersUI();
 
@@ -94,6 +108,12 @@ void MainComponent::handleDeviceArrival()
     lastMasterLeft = masterSlider->leftSlider.getValue();
     lastMasterRight = masterSlider->rightSlider.getValue();
 
+    if (factoryResetPending)
+    {
+        factoryResetPending = false;
+        writeFactoryDeviceState();
+    }
+
     attachMeters();
     menuItemsChanged();
 }
@@ -110,17 +130,26 @@ void MainComponent::handlePropertyChange()
     // While our own writes may still be echoing back, the change is taken to be ours.
     if (! ownWritePending)
     {
-        for (int i = 0; i < (int) hwVolumes.size(); ++i)
-        {
-            const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (i + 1) };
-            Float32 decibels = 0.0f;
-            UInt32 size = sizeof (decibels);
-            AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels);
-            hwVolumes[(size_t) i] = decibels;
-        }
-
+        readDeviceVolumes();
         startTimer (faderFollowUpTimer, 100);
     }
 
     menuItemsChanged();
+}
+
+void MainComponent::readDeviceVolumes()
+{
+    for (int i = 0; i < (int) hwVolumes.size(); ++i)
+    {
+        const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (i + 1) };
+        Float32 decibels = 0.0f;
+        UInt32 size = sizeof (decibels);
+        AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels);
+        hwVolumes[(size_t) i] = decibels;
+    }
+
+    for (int i = 0; i < 2 * sliderGroups.size(); ++i)
+        fadersAtVolumeRead[(size_t) i] = getFaderValue (i);
+
+    writtenSinceVolumeRead.reset();
 }

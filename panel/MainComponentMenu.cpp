@@ -3,6 +3,8 @@
 #include "device/RegisterDeviceCallBacksMac.h"
 #include "platform/AudioSettings.h"
 
+#include <cmath>
+
 namespace
 {
 enum MenuItem
@@ -33,9 +35,11 @@ constexpr RateItem rateItems[] = {
 
 constexpr int rateItemCount = (int) std::size (rateItems);
 
-juce::String integerPart (double rate)
+/** The rate in whole hertz, or 0 (no rate) for a value that is not a number or infinite: neither
+    has an integer part. */
+double wholeHertz (double rate)
 {
-    return juce::String ((juce::int64) rate);
+    return std::isfinite (rate) ? std::trunc (rate) : 0.0;
 }
 
 OSStatus readNominalRate (AudioObjectID object, Float64& rate)
@@ -104,20 +108,19 @@ juce::PopupMenu MainComponent::createFileMenu() const
 
 juce::PopupMenu MainComponent::createConfigMenu()
 {
-    const auto currentRate = determineCurrentRate();
+    const auto currentRate = wholeHertz (determineCurrentRate());
 
     juce::PopupMenu rates;
 
     for (int index = 0; index < rateItemCount; ++index)
-        rates.addItem (firstRateItem + index, rateItems[index].text, true,
-                       integerPart (currentRate) == integerPart (rateItems[index].rate));
+        rates.addItem (firstRateItem + index, rateItems[index].text, true, currentRate == rateItems[index].rate);
 
     juce::PopupMenu menu;
     menu.addItem (factoryDefaultsItem, "Factory Defaults");
     menu.addSeparator();
     menu.addSubMenu ("Sample rate", rates);
 
-    setSampleRateLabelText ((double) (juce::int64) currentRate);
+    setSampleRateLabelText (currentRate);
     return menu;
 }
 

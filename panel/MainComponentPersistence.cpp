@@ -32,22 +32,6 @@ double readAlignedSampleRate()
 
     return status == kAudioHardwareNoError && hw_setSampleRate (rateOut) ? rateOut : 0.0;
 }
-
-void writeFactoryDeviceState()
-{
-    hw_setSampleRate (48000.0);
-
-    const AudioObjectPropertyAddress muteAddress { kAudioDevicePropertyMute, kAudioDevicePropertyScopeOutput, 0 };
-    const UInt32 unmuted = 0;
-    AudioObjectSetPropertyData (gOutAudioObjectID, &muteAddress, 0, nullptr, sizeof (unmuted), &unmuted);
-
-    for (UInt32 element = 1; element <= 8; ++element)
-    {
-        const AudioObjectPropertyAddress volumeAddress { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, element };
-        const Float32 topOfRange = 0.0f;
-        AudioObjectSetPropertyData (gOutAudioObjectID, &volumeAddress, 0, nullptr, sizeof (topOfRange), &topOfRange);
-    }
-}
 } // namespace
 
 void MainComponent::saveVolumeSlidersUI()
@@ -57,8 +41,13 @@ void MainComponent::saveVolumeSlidersUI()
     if (auto* window = dynamic_cast<juce::ResizableWindow*> (getParentComponent()))
         settings->setValue ("WindowPosition", juce::var (window->getWindowStateAsString()));
 
-    if (gOutAudioObjectID == 0 || gInAudioObjectID == 0)
-        return;
+    if (isInterfaceBound())
+        storeControlState();
+}
+
+void MainComponent::storeControlState()
+{
+    auto* settings = appProperties.getUserSettings();
 
     for (auto* group : sliderGroups)
     {
@@ -95,8 +84,29 @@ void MainComponent::restoreVolumeSlidersUI()
 
 void MainComponent::setFactoryDefaults()
 {
-    writeFactoryDeviceState();
+    // With no interface bound the writes go nowhere, and its arrival would bring the stored state
+    // back: the reset then waits for the interface.
+    factoryResetPending = ! isInterfaceBound();
 
+    writeFactoryDeviceState();
+    resetControls();
+    setSampleRateLabelText (readAlignedSampleRate());
+}
+
+void MainComponent::writeFactoryDeviceState()
+{
+    hw_setSampleRate (48000.0);
+
+    const AudioObjectPropertyAddress muteAddress { kAudioDevicePropertyMute, kAudioDevicePropertyScopeOutput, 0 };
+    const UInt32 unmuted = 0;
+    AudioObjectSetPropertyData (gOutAudioObjectID, &muteAddress, 0, nullptr, sizeof (unmuted), &unmuted);
+
+    for (int i = 0; i < 8; ++i)
+        writeChannelVolume (i, 0.0);
+}
+
+void MainComponent::resetControls()
+{
     for (auto* group : getAllGroups())
         group->setLevels (0.0, 0.0);
 
@@ -111,6 +121,9 @@ void MainComponent::setFactoryDefaults()
 
     masterDbLabelLeft->setText (formatDecibels (0.0), juce::dontSendNotification);
     masterDbLabelRight->setText (formatDecibels (0.0), juce::dontSendNotification);
+}
 
-    setSampleRateLabelText (readAlignedSampleRate());
+bool MainComponent::isInterfaceBound()
+{
+    return gOutAudioObjectID != 0 && gInAudioObjectID != 0;
 }

@@ -16,32 +16,35 @@ void MainComponent::timerCallback (int timerID)
 
 void MainComponent::followDeviceVolumes()
 {
-    for (int g = 0; g < sliderGroups.size(); ++g)
+    for (int i = 0; i < 2 * sliderGroups.size(); ++i)
+        if (! isTakenOverByThePanel (i))
+            followDeviceVolume (i);
+}
+
+bool MainComponent::isTakenOverByThePanel (int channelIndex) const
+{
+    // Written since the read, the interface holds the panel's value; moved since, the fader's
+    // write may still be on its way.
+    return writtenSinceVolumeRead[(size_t) channelIndex] || getFaderValue (channelIndex) != fadersAtVolumeRead[(size_t) channelIndex];
+}
+
+void MainComponent::followDeviceVolume (int channelIndex)
+{
+    auto& group = *sliderGroups[channelIndex / 2];
+    const auto isLeft = channelIndex % 2 == 0;
+    const auto volume = hwVolumes[(size_t) channelIndex];
+    auto& mute = *muteButtons[channelIndex];
+
+    if (! mute.getToggleState())
     {
-        auto& group = *sliderGroups[g];
-        const auto left = 2 * g, right = 2 * g + 1;
-
         // Set without notification: following the device must not write back to it.
-        if (! muteButtons[left]->getToggleState())
-        {
-            group.leftValue = hwVolumes[(size_t) left];
-            group.leftSlider.setValue (group.leftValue, juce::dontSendNotification);
-            dbLabels[left]->setText (formatDecibels (group.leftValue), juce::dontSendNotification);
-        }
-
-        if (! muteButtons[right]->getToggleState())
-        {
-            group.rightValue = hwVolumes[(size_t) right];
-            group.rightSlider.setValue (group.rightValue, juce::dontSendNotification);
-            dbLabels[right]->setText (formatDecibels (group.rightValue), juce::dontSendNotification);
-        }
-
+        (isLeft ? group.leftValue : group.rightValue) = volume;
+        (isLeft ? group.leftSlider : group.rightSlider).setValue (volume, juce::dontSendNotification);
+        dbLabels[channelIndex]->setText (formatDecibels (volume), juce::dontSendNotification);
+    }
+    else if (volume > muteFloorDecibels)
+    {
         // A muted channel that another program raised above the floor is no longer muted.
-        if (right < muteButtons.size())
-        {
-            for (const auto index : { left, right })
-                if (muteButtons[index]->getToggleState() && hwVolumes[(size_t) index] > -63.5)
-                    muteButtons[index]->setToggleState (false, juce::dontSendNotification);
-        }
+        mute.setToggleState (false, juce::dontSendNotification);
     }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace
 {
 const auto litColour = juce::Colour (0xff20c020);
@@ -61,7 +63,7 @@ class LevelMappingTest : public LevelMeter2Test,
 
 TEST_P (LevelMappingTest, ARawValueLiftsASilentMeterToItsLogarithmicLevelInOneTick)
 {
-    meter.levelSource = &rawLevel;
+    meter.setLevelSource (&rawLevel);
 
     EXPECT_EQ (tickWith (GetParam().raw), GetParam().level);
 }
@@ -109,7 +111,7 @@ TEST_P (LevelTickTest, TheLevelRisesAtOnceAndFallsByAtMostTwoPerTickAndOnlyAMove
     meter.setCachedComponentImage (new RepaintCounter (repaints));
     repaints = 0;
 
-    meter.levelSource = &rawLevel;
+    meter.setLevelSource (&rawLevel);
     meter.level = GetParam().startLevel;
 
     EXPECT_EQ (tickWith (GetParam().raw), GetParam().level);
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, LevelTickTest,
 
 TEST_F (LevelMeter2Test, AfterTheLoudestValueThenSilenceTheLevelFallsByTwoThenOneToZero)
 {
-    meter.levelSource = &rawLevel;
+    meter.setLevelSource (&rawLevel);
     tickWith (123);
 
     std::vector<int> levels;
@@ -209,7 +211,7 @@ TEST_P (MeterRepaintTest, OnlyAMeterWithALevelSourceChangesItsLevelAndRepaints)
     repaints = 0;
 
     rawLevel = 100;
-    meter.levelSource = hasSource ? &rawLevel : nullptr;
+    meter.setLevelSource (hasSource ? &rawLevel : nullptr);
     meter.level = 50;
     meter.timerCallback();
 
@@ -222,12 +224,33 @@ INSTANTIATE_TEST_SUITE_P (WithAndWithoutSource, MeterRepaintTest, ::testing::Boo
 TEST_F (LevelMeter2Test, AMeterPollsOnlyWhileItHasALevelSource)
 {
     EXPECT_FALSE (meter.isTimerRunning());
+    rawLevel = 100;
 
     meter.setLevelSource (&rawLevel);
     EXPECT_TRUE (meter.isTimerRunning());
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return meter.level == 121; },
+                            5000))
+        << "its own timer reads the source";
 
     meter.setLevelSource (nullptr);
     EXPECT_FALSE (meter.isTimerRunning());
-    EXPECT_EQ (meter.levelSource, nullptr);
+    EXPECT_EQ (meter.getLevelSource(), nullptr);
+}
+
+template <typename Meter, typename = void>
+struct HasAssignableLevelSource : std::false_type
+{
+};
+
+template <typename Meter>
+struct HasAssignableLevelSource<Meter, std::void_t<decltype (std::declval<Meter&>().levelSource = nullptr)>> : std::true_type
+{
+};
+
+TEST (LevelMeter2Source, IsGivenOnlyThroughTheCallThatStartsThePolling)
+{
+    // A source set past that call would never be polled.
+    EXPECT_FALSE (HasAssignableLevelSource<LevelMeter2>::value);
 }
 } // namespace

@@ -9,7 +9,6 @@ namespace
 {
 const auto normalColour = juce::Colour (0xffd8d8d8);
 const auto highlightColour = juce::Colour (0xffb05a6e);
-const auto otherCurrentColour = juce::Colour (0xff40a040);
 
 class SliderLookAndFeelTest : public ::testing::Test
 {
@@ -17,7 +16,7 @@ protected:
     SliderLookAndFeelTest()
     {
         look.highlightThumbSource = makeKnob (highlightColour);
-        look.currentThumbSource = look.normalThumbSource = makeKnob (normalColour);
+        look.normalThumbSource = makeKnob (normalColour);
         look.thumbWidth = knobWidth;
         look.thumbHeight = knobHeight;
 
@@ -30,11 +29,10 @@ protected:
 
     ~SliderLookAndFeelTest() override { slider.setLookAndFeel (nullptr); }
 
-    void useUnscaledKnobs (juce::Colour current)
+    void useUnscaledKnobs()
     {
         look.normalThumb = look.normalThumbSource;
         look.highlightThumb = look.highlightThumbSource;
-        look.currentThumb = makeKnob (current);
         slider.lookAndFeelChanged();
     }
 
@@ -75,7 +73,7 @@ TEST_F (SliderLookAndFeelTest, AFaderWithoutScaledKnobsDrawsNothingAndHasNoKnobR
 
 TEST_F (SliderLookAndFeelTest, AHorizontalFaderDrawsNothingEvenWithKnobs)
 {
-    useUnscaledKnobs (normalColour);
+    useUnscaledKnobs();
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
     slider.setBounds (0, 0, 321, 25);
 
@@ -89,7 +87,7 @@ class KnobPlacementTest : public SliderLookAndFeelTest,
 
 TEST_P (KnobPlacementTest, TheKnobIsDrawnUnscaledWithItsTopAtTheValuePositionMinusItsRadius)
 {
-    useUnscaledKnobs (normalColour);
+    useUnscaledKnobs();
     slider.setValue (GetParam(), juce::dontSendNotification);
 
     const auto top = expectedKnobTop();
@@ -101,7 +99,7 @@ TEST_P (KnobPlacementTest, TheKnobIsDrawnUnscaledWithItsTopAtTheValuePositionMin
     // At the bottom end the knob's last row lies below the fader and is clipped.
     for (auto y = 0; y < knobHeight && top + y < image.getHeight(); ++y)
         for (auto x = 0; x < knobWidth; ++x)
-            ASSERT_EQ (image.getPixelAt (x, top + y), look.currentThumb.getPixelAt (x, y)) << x << ", " << y;
+            ASSERT_EQ (image.getPixelAt (x, top + y), look.normalThumb.getPixelAt (x, y)) << x << ", " << y;
 
     if (top + knobHeight < image.getHeight())
     {
@@ -111,9 +109,9 @@ TEST_P (KnobPlacementTest, TheKnobIsDrawnUnscaledWithItsTopAtTheValuePositionMin
 
 INSTANTIATE_TEST_SUITE_P (AcrossTheRange, KnobPlacementTest, ::testing::Values (0.0, -0.5, -20.0, -31.5, -63.5));
 
-TEST_F (SliderLookAndFeelTest, TheHoveredFaderShowsTheHighlightedKnobWhateverTheCurrentOneIsAndTheCurrentOneAgainWhenLeft)
+TEST_F (SliderLookAndFeelTest, TheHoveredFaderShowsTheHighlightedKnobAndTheNormalOneAgainWhenLeft)
 {
-    useUnscaledKnobs (otherCurrentColour);
+    useUnscaledKnobs();
     slider.setValue (-20.0, juce::dontSendNotification);
 
     juce::Component window;
@@ -129,6 +127,6 @@ TEST_F (SliderLookAndFeelTest, TheHoveredFaderShowsTheHighlightedKnobWhateverThe
 
     // Off the fader but still inside the window, so that the move arrives as a motion event.
     pointTo (window.getScreenBounds().getCentre().withX (window.getScreenX() + 45));
-    EXPECT_EQ (knobBodyAt (top), otherCurrentColour);
+    EXPECT_EQ (knobBodyAt (top), normalColour);
 }
 } // namespace

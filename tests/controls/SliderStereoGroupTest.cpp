@@ -23,9 +23,17 @@ void fillLikeThePanel (SliderStereoGroup& group, int x, int menuBarHeight = 0)
 void giveKnobs (QuorSliderLookAndFeel& look)
 {
     look.highlightThumbSource = makeKnob (highlightColour);
-    look.currentThumbSource = look.normalThumbSource = makeKnob (normalColour);
+    look.normalThumbSource = makeKnob (normalColour);
     look.thumbWidth = knobWidth;
     look.thumbHeight = knobHeight;
+}
+
+/** The body colour of the knob the fader draws where its value puts it. */
+juce::Colour drawnKnobColour (juce::Slider& fader, const QuorSliderLookAndFeel& look)
+{
+    const auto& knob = look.normalThumb;
+    const auto top = (int) (fader.getPositionOfValue (fader.getValue()) - (float) (knob.getHeight() / 2));
+    return fader.createComponentSnapshot (fader.getLocalBounds()).getPixelAt (knob.getWidth() / 2, top + 2);
 }
 
 juce::StringArray repeated (const juce::String& message, size_t times)
@@ -421,20 +429,20 @@ TEST_F (SliderStereoGroupTest, AtHalfSizeTheFadersAndKnobsGetEachSizeRoundedOnce
     EXPECT_EQ (juce::Rectangle<int> (group.rightBounds.x, group.rightBounds.y, group.rightBounds.width, group.rightBounds.height),
                juce::Rectangle<int> (15, 4, 12, 160));
 
-    for (const auto* knob : { &look.currentThumb, &look.normalThumb, &look.highlightThumb })
+    for (const auto* knob : { &look.normalThumb, &look.highlightThumb })
         EXPECT_EQ (knob->getBounds(), juce::Rectangle<int> (0, 0, 11, 16));
 }
 
 TEST_F (SliderStereoGroupTest, AScaleThatLeavesTheFadersNoHeightKeepsTheirRectanglesAndKnobs)
 {
     group.getNewPos (1.0, 1.0);
-    const auto knob = look.currentThumb;
+    const auto knob = look.normalThumb;
 
     group.getNewPos (0.001, 0.001);
 
     EXPECT_EQ (group.leftBounds.height, 321);
     EXPECT_EQ (group.rightBounds.x, 30);
-    EXPECT_TRUE (look.currentThumb == knob);
+    EXPECT_TRUE (look.normalThumb == knob);
 }
 
 class CentreMarkTest : public SliderStereoGroupTest,
@@ -469,44 +477,56 @@ TEST_P (CentreMarkTest, TheRescaledHighlightedKnobCarriesARedCentreLineOnlyWhenA
 
 INSTANTIATE_TEST_SUITE_P (MarkOrNot, CentreMarkTest, ::testing::Bool());
 
-TEST_F (SliderStereoGroupTest, TheLinkStateSwitchesTheSharedCurrentKnobAndAnUnchangedGroupLeavesItAlone)
+/** Two pairs on the one look-and-feel, as the panel has them: one linked, one not, the linked
+    one placed and switched first or last. */
+class TwoPairsTest : public SliderStereoGroupTest,
+                     public ::testing::WithParamInterface<bool>
 {
-    SliderStereoGroup other ("CH34");
-    other.stopTimer();
-    other.configSliders (look, {}, {});
-    group.getNewPos (1.0, 1.0);
+protected:
+    TwoPairsTest()
+    {
+        other.stopTimer();
+        fillLikeThePanel (other, 195);
+        other.linkButton = &otherLink;
+        other.configSliders (look, {}, {});
+    }
 
-    link.setToggleState (true, juce::dontSendNotification);
+    void place (double scale)
+    {
+        for (auto* pair : { &group, &other })
+            pair->setBounds (pair->getNewPos (scale, scale));
+    }
+
+    juce::ToggleButton otherLink;
+    SliderStereoGroup other { "CH34" };
+};
+
+TEST_P (TwoPairsTest, EachPairShowsItsOwnLinkStateBeforeAndAfterAResize)
+{
+    const auto linkedFirst = GetParam();
+    link.setToggleState (linkedFirst, juce::dontSendNotification);
+    otherLink.setToggleState (! linkedFirst, juce::dontSendNotification);
+    auto& linked = linkedFirst ? group : other;
+    auto& unlinked = linkedFirst ? other : group;
+
+    place (1.0);
     group.switchLookAndFeel();
-    EXPECT_TRUE (group.highlightShown);
-    EXPECT_TRUE (look.currentThumb == look.highlightThumb);
-
     other.switchLookAndFeel();
-    EXPECT_TRUE (look.currentThumb == look.highlightThumb);
 
-    link.setToggleState (false, juce::dontSendNotification);
-    group.switchLookAndFeel();
-    EXPECT_FALSE (group.highlightShown);
-    EXPECT_TRUE (look.currentThumb == look.normalThumb);
+    for (const auto scale : { 1.0, 0.5, 0.75, 1.0 })
+    {
+        place (scale);
+        SCOPED_TRACE ("at scale " + std::to_string (scale));
+
+        for (auto* fader : { &linked.leftSlider, &linked.rightSlider })
+            EXPECT_EQ (drawnKnobColour (*fader, look), highlightColour);
+
+        for (auto* fader : { &unlinked.leftSlider, &unlinked.rightSlider })
+            EXPECT_EQ (drawnKnobColour (*fader, look), normalColour);
+    }
 }
 
-TEST_F (SliderStereoGroupTest, ALinkedPairKeepsItsHighlightedKnobThroughAResize)
-{
-    link.setToggleState (true, juce::dontSendNotification);
-    group.getNewPos (1.0, 1.0);
-    group.switchLookAndFeel();
-    ASSERT_TRUE (look.currentThumb == look.highlightThumb);
-
-    group.getNewPos (0.5, 0.5);
-    EXPECT_TRUE (group.highlightShown);
-    EXPECT_TRUE (look.currentThumb == look.highlightThumb);
-    EXPECT_EQ (look.currentThumb.getHeight(), juce::roundToInt (look.thumbHeight * 0.5)) << "the highlighted knob at the new size";
-
-    link.setToggleState (false, juce::dontSendNotification);
-    group.getNewPos (1.0, 1.0);
-    EXPECT_FALSE (group.highlightShown);
-    EXPECT_TRUE (look.currentThumb == look.normalThumb);
-}
+INSTANTIATE_TEST_SUITE_P (LinkedPairFirstOrLast, TwoPairsTest, ::testing::Bool());
 
 TEST_F (SliderStereoGroupTest, WhileAMouseButtonIsHeldThePollKeepsThePointerState)
 {
@@ -536,14 +556,16 @@ TEST (SliderStereoGroupPoll, TogglingTheLinkButtonShowsTheHighlightedKnobsAtTheN
     group.configSliders (look, {}, {});
     group.getNewPos (1.0, 1.0);
 
+    group.setBounds (0, 0, 65, 330);
+
     link.setToggleState (true, juce::dontSendNotification);
     EXPECT_TRUE (pumpUntil ([&]
-                            { return look.currentThumb == look.highlightThumb; },
+                            { return drawnKnobColour (group.leftSlider, look) == highlightColour; },
                             5000));
 
     link.setToggleState (false, juce::dontSendNotification);
     EXPECT_TRUE (pumpUntil ([&]
-                            { return look.currentThumb == look.normalThumb; },
+                            { return drawnKnobColour (group.leftSlider, look) == normalColour; },
                             5000));
 }
 } // namespace

@@ -8,7 +8,6 @@ namespace
 constexpr int livenessTimeoutMs = 15000;
 
 // Places in the artwork of a full-size panel.
-const juce::Rectangle<int> ch1KnobAtTop { 67, 92, 20, 16 };   // the left fader of pair 1/2 at 0 dB
 const juce::Rectangle<int> ch2KnobAtTop { 97, 92, 20, 16 };   // the right fader of pair 1/2 at 0 dB
 const juce::Rectangle<int> ch5KnobAtTop { 327, 92, 20, 16 };  // the left fader of pair 5/6 at 0 dB
 const juce::Rectangle<int> rateReadOut { 140, 495, 230, 60 }; // the sample-rate read-out's strip
@@ -55,19 +54,6 @@ protected:
 
     juce::Image shot() const { return windows.capture (windows.getBounds (panelWindow)); }
 
-    /** True when the area on screen looks like the artwork there, as when no control covers it. */
-    bool showsOnlyArtwork (juce::Rectangle<int> area, const juce::Image& artwork) const
-    {
-        return distance (shot(), artwork, area) < 12.0;
-    }
-
-    bool waitForScreen (juce::Rectangle<int> area, const juce::Image& artwork, bool expected) const
-    {
-        return WindowProbe::waitFor ([&]
-                                     { return showsOnlyArtwork (area, artwork) == expected; },
-                                     livenessTimeoutMs);
-    }
-
     static double difference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
     {
         // The second shot below the menu strip is in the artwork's coordinates.
@@ -79,7 +65,7 @@ protected:
         startSimulator();
         startPanelAtFullSize();
         ASSERT_NE (panelWindow, 0u);
-        ASSERT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls did not show";
+        ASSERT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls did not show";
     }
 
     PanelProcess* simulator = nullptr;
@@ -92,7 +78,7 @@ TEST_F (SimulatedInterface, AVolumeSetByAnotherProgramMovesTheFaderAndIsStored)
 
     hw ({ "volume", "5", "-20" });
 
-    EXPECT_TRUE (waitForScreen (ch5KnobAtTop, getUnlitBackground(), true)) << "the CH5 knob left the top of its track";
+    EXPECT_TRUE (waitForArtwork (ch5KnobAtTop, getUnlitBackground(), true)) << "the CH5 knob left the top of its track";
     windows.requestClose (panelWindow);
     ASSERT_TRUE (WindowProbe::waitFor ([this]
                                        { return windows.findWindows (windowTitle).isEmpty(); },
@@ -118,14 +104,14 @@ TEST_F (SimulatedInterface, UnpluggingHidesTheControlsAndPluggingBringsThemBack)
     startPanelOnSimulator();
     ASSERT_FALSE (showsOnlyArtwork (ch1KnobAtTop, getUnlitBackground()));
     hw ({ "volume", "1", "-30" });
-    ASSERT_TRUE (waitForScreen (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
+    ASSERT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
 
     hw ({ "unplug" });
-    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
     EXPECT_FALSE ((bool) status()["present"]);
 
     hw ({ "plug" });
-    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
     EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
                                 { return (double) s["volume_db"][0] == -30.0; }))
         << "the panel wrote its state, which holds the change, back";
@@ -136,13 +122,13 @@ TEST_F (SimulatedInterface, KillingTheSimulatorHidesTheControlsAndANewOneGetsThe
     startPanelOnSimulator();
     ASSERT_FALSE (showsOnlyArtwork (ch1KnobAtTop, getUnlitBackground()));
     hw ({ "volume", "1", "-30" });
-    ASSERT_TRUE (waitForScreen (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
+    ASSERT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
 
     killSimulator();
-    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
 
     startSimulator();
-    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
     EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
                                 { return (double) s["volume_db"][0] == -30.0; }))
         << "the fresh simulator got the panel's volumes";
@@ -152,15 +138,15 @@ TEST_F (SimulatedInterface, ASimulatorThatStopsAnsweringHidesTheControlsUntilItA
 {
     startPanelOnSimulator();
     hw ({ "volume", "1", "-30" });
-    ASSERT_TRUE (waitForScreen (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
+    ASSERT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
 
     // A stopped process keeps its socket: connections are taken, and nothing is ever answered.
     simulator->sendSignal (SIGSTOP);
-    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
 
     simulator->sendSignal (SIGCONT);
-    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
-    EXPECT_TRUE (waitForScreen (ch1KnobAtTop, getUnlitBackground(), true)) << "with the interface's state";
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+    EXPECT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "with the interface's state";
     saveScreenshot (shot(), "simulator-answers-again");
 }
 
@@ -169,7 +155,7 @@ TEST_F (SimulatedInterface, ARestartedPanelPushesItsStoredStateToAFreshSimulator
     auto& first = startPanelAtFullSize(); // on the panel's own machine: no simulator runs yet
     ASSERT_NE (panelWindow, 0u);
     ASSERT_TRUE (drag (onScreen (77, 100), onScreen (77, 200)));
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the knob left the top";
     windows.requestClose (panelWindow);
     ASSERT_EQ (first.waitForExit (10000), std::optional<int> (0));
     const auto stored = readSetting ("CH12Left").value_or ("0").getDoubleValue();
@@ -207,17 +193,17 @@ TEST_F (SimulatedInterface, MetersFollowTheSignalSleepAndWake)
 {
     startPanelOnSimulator();
     hw ({ "signal", "tone" });
-    EXPECT_TRUE (waitForScreen (ch1Meter, getLitBackground(), true)) << "a full-scale tone lights the meter";
+    EXPECT_TRUE (waitForArtwork (ch1Meter, getLitBackground(), true)) << "a full-scale tone lights the meter";
 
     hw ({ "sleep" });
-    EXPECT_TRUE (waitForScreen (ch1Meter, getUnlitBackground(), true)) << "an asleep interface plays nothing";
+    EXPECT_TRUE (waitForArtwork (ch1Meter, getUnlitBackground(), true)) << "an asleep interface plays nothing";
     EXPECT_TRUE ((bool) status()["asleep"]);
 
     hw ({ "wake" });
-    EXPECT_TRUE (waitForScreen (ch1Meter, getLitBackground(), true)) << "the tone is back";
+    EXPECT_TRUE (waitForArtwork (ch1Meter, getLitBackground(), true)) << "the tone is back";
 
     hw ({ "volume", "1", "-63.5" });
-    EXPECT_TRUE (waitForScreen (ch1Meter, getUnlitBackground(), true)) << "the meter follows the fader";
+    EXPECT_TRUE (waitForArtwork (ch1Meter, getUnlitBackground(), true)) << "the meter follows the fader";
 }
 
 TEST_F (SimulatedInterface, WithMusicTheMetersMove)
@@ -230,4 +216,89 @@ TEST_F (SimulatedInterface, WithMusicTheMetersMove)
                                        livenessTimeoutMs));
     saveScreenshot (shot(), "moving-meters");
 }
+
+TEST_F (SimulatedInterface, AMuteRestoredWhenTheInterfaceComesBackIsAppliedToIt)
+{
+    startPanelOnSimulator();
+    ASSERT_TRUE (clickAt (onScreen (176, 465))); // "mute3", LINK of 3/4 on
+    ASSERT_TRUE (waitForStatus ([] (const juce::var& s)
+                                { return (double) s["volume_db"][2] == -63.5 && (double) s["volume_db"][3] == -63.5; }));
+
+    // A fresh simulator plays every channel at 0 dB until the panel tells it otherwise.
+    killSimulator();
+    ASSERT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+    startSimulator();
+    ASSERT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+
+    EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
+                                { return (double) s["volume_db"][2] == -63.5 && (double) s["volume_db"][3] == -63.5 && (int) s["level"][2] == 0 && (int) s["level"][3] == 0; }))
+        << juce::JSON::toString (status(), true);
+    EXPECT_EQ (volumeOf (1), 0.0) << "an unmuted channel gets its fader";
+}
+
+/** A start with the factory-defaults switch, the interface plugged in before the panel starts
+    or only once its window shows. */
+class StartWithDefaultsOnTheSimulator : public SimulatedInterface, public ::testing::WithParamInterface<bool>
+{
+protected:
+    /** What an earlier run left on the interface and in the settings file. */
+    void leaveTheStateOfAnEarlierRun()
+    {
+        for (const auto& command : std::vector<juce::StringArray> { { "volume", "1", "-20" }, { "volume", "3", "-63.5" }, { "volume", "4", "-63.5" }, { "rate", "96000" }, { "mute", "on" } })
+            hw (command);
+
+        juce::StringPairArray stored;
+        stored.set ("CH12Left", "-20");
+        stored.set ("mute3", "true");
+        stored.set ("link34", "false");
+        writeSettings (stored);
+    }
+
+    static bool holdsTheFactoryState (const juce::var& s)
+    {
+        if ((double) s["rate"] != 48000.0 || (bool) s["mute"])
+            return false;
+
+        for (int i = 0; i < 8; ++i)
+            if ((double) s["volume_db"][i] != 0.0)
+                return false;
+
+        return true;
+    }
+};
+
+TEST_P (StartWithDefaultsOnTheSimulator, EndsWithTheFactoryStateOnTheInterfaceAndInTheSettingsFile)
+{
+    const auto pluggedInBefore = GetParam();
+    startSimulator();
+    leaveTheStateOfAnEarlierRun();
+
+    if (! pluggedInBefore)
+        hw ({ "unplug" });
+
+    auto& panel = startPanel ({ "/defaults" });
+    panelWindow = windows.waitForWindow (windowTitle, 20000);
+    ASSERT_NE (panelWindow, 0u);
+
+    if (! pluggedInBefore)
+        hw ({ "plug" });
+
+    EXPECT_TRUE (waitForStatus (holdsTheFactoryState)) << juce::JSON::toString (status(), true);
+    EXPECT_TRUE (waitForSetting (
+        "mute3", [] (const auto& value)
+        { return value == std::optional<juce::String> ("false"); },
+        livenessTimeoutMs))
+        << "the panel saves on its own a few seconds after the change";
+
+    windows.requestClose (panelWindow);
+    ASSERT_EQ (panel.waitForExit (30000), std::optional<int> (0));
+    EXPECT_EQ (readSetting ("CH12Left"), std::optional<juce::String> ("0.0"));
+    EXPECT_EQ (readSetting ("mute3"), std::optional<juce::String> ("false"));
+    EXPECT_EQ (readSetting ("link34"), std::optional<juce::String> ("true"));
+    EXPECT_TRUE (holdsTheFactoryState (status())) << "quitting left the interface as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P (PluggedInBeforeOrAfterTheStart, StartWithDefaultsOnTheSimulator, ::testing::Bool(),
+                          [] (const auto& info)
+                          { return std::string (info.param ? "PluggedInBefore" : "PluggedInAfter"); });
 } // namespace

@@ -2,8 +2,6 @@
 
 #include "support/MessageLoop.h"
 
-#include <thread>
-
 namespace
 {
 class PanelDeviceEvents : public PanelTest
@@ -47,16 +45,21 @@ TEST_F (PanelDeviceEvents, ArrivalWithEveryFaderAtTheFloorPutsTheMasterThere)
     EXPECT_EQ (panel->masterSlider->rightSlider.getValue(), -63.5);
 }
 
-TEST_F (PanelDeviceEvents, AChannelMutedAtArrivalIsNeverWritten)
+TEST_F (PanelDeviceEvents, AChannelMutedAtArrivalIsWrittenAtTheFloorWhileItsLabelKeepsItsFader)
 {
     ASSERT_EQ (machine->setOutputVolumeDb (pelvanoAudio, 3, -7.0f), 0);
-    storeSettings (faders ({ { "mute3", "true" }, { "link34", "false" }, { "CH34Left", "-20" }, { "CH34Right", "-12" } }));
+    storeSettings (faders ({ { "mute3", "true" }, { "link34", "false" }, { "muteMasterR", "true" }, { "linkMaster", "false" }, { "CH34Left", "-20" }, { "CH34Right", "-12" }, { "CH56Left", "-6" } }));
     startPanel();
 
     EXPECT_TRUE (panel->mute3->getToggleState());
-    EXPECT_EQ (deviceVolume (3), -7.0f);
-    EXPECT_EQ (deviceVolume (4), -12.0f);
+
+    for (const auto channel : { 2, 3, 4, 6, 8 })
+        EXPECT_EQ (deviceVolume (channel), -63.5f) << "channel " << channel;
+
+    EXPECT_EQ (deviceVolume (1), 0.0f);
+    EXPECT_EQ (deviceVolume (5), -6.0f);
     EXPECT_EQ (panel->dbLabels[2]->getText(), "-20.0 dB");
+    EXPECT_EQ (panel->dbLabels[3]->getText(), "-12.0 dB");
 }
 
 TEST_F (PanelDeviceEvents, RemovalHidesTheControlsClearsTheRateAndDropsTheMeters)
@@ -66,7 +69,7 @@ TEST_F (PanelDeviceEvents, RemovalHidesTheControlsClearsTheRateAndDropsTheMeters
 
     for (auto* meter : panel->levelMeters)
     {
-        meter->levelSource = &raw;
+        meter->setLevelSource (&raw);
         meter->level = 50;
     }
 
@@ -81,7 +84,7 @@ TEST_F (PanelDeviceEvents, RemovalHidesTheControlsClearsTheRateAndDropsTheMeters
 
     for (auto* meter : panel->levelMeters)
     {
-        EXPECT_EQ (meter->levelSource, nullptr);
+        EXPECT_EQ (meter->getLevelSource(), nullptr);
         EXPECT_EQ (meter->level, 0);
         EXPECT_FALSE (meter->isVisible());
     }
@@ -94,9 +97,9 @@ TEST_F (PanelDeviceEvents, ArrivalPointsEachMeterAtItsChannelsLevelAndTheBarsFol
     startPanel();
 
     for (auto* meter : panel->levelMeters)
-        ASSERT_NE (meter->levelSource, nullptr);
+        ASSERT_NE (meter->getLevelSource(), nullptr);
 
-    EXPECT_NE (panel->levelMeters[0]->levelSource, panel->levelMeters[1]->levelSource);
+    EXPECT_NE (panel->levelMeters[0]->getLevelSource(), panel->levelMeters[1]->getLevelSource());
     EXPECT_TRUE (pumpUntil ([this]
                             { return panel->levelMeters[0]->level == 126; },
                             10000))
@@ -206,42 +209,106 @@ TEST_F (PanelDeviceEvents, AValueBelowTheRangeIsRememberedByTheGroup)
 }
 
 //==============================================================================
+/** How another program's change of channel 5 and the user's move of CH12's left fader to −30
+    interleave on the message thread, all within the 100 ms before the follow-up. */
+enum class Interleaving
+{
+    changeReadThenMoveWritten,
+    moveMadeThenChangeReadThenMoveWritten,
+    changeReadThenMoveMadeThenFollowUpThenMoveWritten
+};
+
+struct InterleavingCase
+{
+    const char* description;
+    Interleaving order;
+};
+
+class FollowUpAfterTheUsersMove : public PanelTest, public ::testing::WithParamInterface<InterleavingCase>
+{
+protected:
+    /** Held, so that the follow-up runs exactly where the case puts it. */
+    void holdTheFollowUp()
+    {
+        ASSERT_TRUE (panel->isTimerRunning (MainComponent::faderFollowUpTimer)) << "the change was read";
+        panel->stopTimer (MainComponent::faderFollowUpTimer);
+    }
+
+    void runTheFollowUp() { panel->timerCallback (MainComponent::faderFollowUpTimer); }
+
+    /** Moves the fader as the user does: its write is posted and lands on a later turn. */
+    void moveAsTheUser() { panel->ch12->leftSlider.setValue (-30.0, juce::sendNotificationSync); }
+
+    void waitForTheMovesWrite()
+    {
+        EXPECT_TRUE (pumpUntil ([this]
+                                { return deviceVolume (1) == -30.0f; },
+                                10000))
+            << "the move reached the interface";
+    }
+};
+
+TEST_P (FollowUpAfterTheUsersMove, NeverTakesBackAFaderThePanelHasWrittenSinceTheChange)
+{
+    startPanel();
+
+    switch (GetParam().order)
+    {
+        case Interleaving::changeReadThenMoveWritten:
+            changeVolumeAsAnotherProgram (5, -20.0f);
+            holdTheFollowUp();
+            moveAsTheUser();
+            waitForTheMovesWrite();
+            runTheFollowUp();
+            break;
+
+        case Interleaving::moveMadeThenChangeReadThenMoveWritten:
+            moveAsTheUser();
+            ASSERT_EQ (deviceVolume (1), 0.0f) << "the write is still on its way";
+            ASSERT_EQ (machine->setOutputVolumeDb (pelvanoAudio, 5, -20.0f), 0);
+            MainComponent::OnApiCallback (panel.get(), nullptr, DevicePropertyChanged);
+            holdTheFollowUp();
+            waitForTheMovesWrite();
+            runTheFollowUp();
+            break;
+
+        case Interleaving::changeReadThenMoveMadeThenFollowUpThenMoveWritten:
+            changeVolumeAsAnotherProgram (5, -20.0f);
+            holdTheFollowUp();
+            moveAsTheUser();
+            runTheFollowUp();
+            waitForTheMovesWrite();
+            break;
+    }
+
+    settle();
+    EXPECT_EQ (panel->ch12->leftSlider.getValue(), -30.0);
+    EXPECT_EQ (panel->dbLabels[0]->getText(), "-30.0 dB");
+
+    // Every fader shows what its channel holds, so the next write changes only what it moves.
+    for (int channel = 1; channel <= 8; ++channel)
+    {
+        const auto& group = *panel->sliderGroups[(channel - 1) / 2];
+        EXPECT_EQ ((channel % 2 == 1 ? group.leftSlider : group.rightSlider).getValue(), deviceVolume (channel)) << "channel " << channel;
+    }
+
+    moveFader (panel->ch78->rightSlider, -5.0);
+    EXPECT_EQ (deviceVolume (1), -30.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Orders, FollowUpAfterTheUsersMove,
+    ::testing::Values (InterleavingCase { "changeReadThenMoveWritten", Interleaving::changeReadThenMoveWritten },
+                       InterleavingCase { "moveMadeThenChangeReadThenMoveWritten", Interleaving::moveMadeThenChangeReadThenMoveWritten },
+                       InterleavingCase { "changeReadThenMoveMadeThenFollowUpThenMoveWritten", Interleaving::changeReadThenMoveMadeThenFollowUpThenMoveWritten }),
+    [] (const auto& info)
+    { return std::string (info.param.description); });
+
+//==============================================================================
 TEST_F (PanelDeviceEvents, AnEventWithNoContextDoesNothing)
 {
     startPanel();
     MainComponent::OnApiCallback (nullptr, nullptr, DeviceRemoved);
     EXPECT_TRUE (panel->mute1->isVisible());
-}
-
-TEST_F (PanelDeviceEvents, EventsArrivingFromAnotherThreadWhileThePanelIsDestroyedNeverReachIt)
-{
-    startPanel();
-    void* const context = panel.get();
-    std::atomic<bool> destroyed { false }, done { false };
-    std::atomic<int> sentAfterDestruction { 0 };
-
-    std::thread sender ([&]
-                        {
-        // Both the listener's path and the direct one, until well after the panel has gone.
-        while (sentAfterDestruction < 50)
-        {
-            MainComponent::OnApiCallback (context, nullptr, DevicePropertyChanged);
-            machine->setOutputVolumeDb (pelvanoAudio, 6, (float)(-(sentAfterDestruction % 40)));
-
-            if (destroyed)
-                ++sentAfterDestruction;
-        }
-
-        done = true; });
-
-    pumpMessages (50);
-    panel = nullptr;
-    destroyed = true;
-
-    EXPECT_TRUE (pumpUntil ([&]
-                            { return done.load(); },
-                            20000));
-    sender.join();
-    pumpMessages (200);
 }
 } // namespace

@@ -182,4 +182,73 @@ INSTANTIATE_TEST_SUITE_P (Table, SampleRateTexts,
                           ::testing::Values (RateTextCase { 44100.0, "Sample Rate: 44100 Hz" },
                                              RateTextCase { 48000.0, "Sample Rate: 48000 Hz" },
                                              RateTextCase { 0.0, "Sample Rate: " }));
+
+//==============================================================================
+/** The working panel, its LINK buttons clicked as the user clicks them. */
+class PanelLinkHighlight : public PanelTest
+{
+protected:
+    /** True when the fader draws the highlighted knob where its value puts it, false when the
+        normal one; either way every pixel of the knob must be that image's. */
+    std::optional<bool> showsHighlightedKnob (juce::Slider& fader) const
+    {
+        const auto& look = panel->sliderLookAndFeel;
+        const auto top = (int) (fader.getPositionOfValue (fader.getValue()) - (float) (look.normalThumb.getHeight() / 2));
+        const auto shot = fader.createComponentSnapshot (fader.getLocalBounds());
+
+        for (const auto highlighted : { true, false })
+            if (showsImageAt (shot, highlighted ? look.highlightThumb : look.normalThumb, top))
+                return highlighted;
+
+        return std::nullopt;
+    }
+
+    static bool showsImageAt (const juce::Image& shot, const juce::Image& knob, int top)
+    {
+        for (int y = 0; y < knob.getHeight() && top + y < shot.getHeight(); ++y)
+            for (int x = 0; x < knob.getWidth(); ++x)
+                if (shot.getPixelAt (x, top + y) != knob.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
+    /** Waits for the groups' highlight poll to have shown each pair's LINK state. */
+    bool everyPairShowsItsOwnLinkState()
+    {
+        return pumpUntil ([this]
+                          {
+            for (int i = 0; i < panel->linkButtons.size(); ++i)
+            {
+                auto& group = i < panel->sliderGroups.size() ? *panel->sliderGroups[i] : *panel->masterSlider;
+                const std::optional<bool> linked (panel->linkButtons[i]->getToggleState());
+
+                if (showsHighlightedKnob (group.leftSlider) != linked || showsHighlightedKnob (group.rightSlider) != linked)
+                    return false;
+            }
+
+            return true; },
+                          10000);
+    }
+};
+
+TEST_F (PanelLinkHighlight, EveryPairShowsItsOwnLinkStateBeforeAndAfterAResize)
+{
+    startPanel();
+    ASSERT_TRUE (everyPairShowsItsOwnLinkState()) << "all linked";
+
+    click (*panel->link12);
+    EXPECT_TRUE (everyPairShowsItsOwnLinkState()) << "1/2 unlinked, the rest still linked";
+
+    for (const auto width : { 374, 561, 748 })
+    {
+        panel->setSize (width, width * 584 / 748 + panel->menuBarHeight);
+        EXPECT_TRUE (everyPairShowsItsOwnLinkState()) << "at width " << width;
+    }
+
+    click (*panel->link12);
+    click (*panel->linkMaster);
+    panel->setSize (374, 292 + panel->menuBarHeight);
+    EXPECT_TRUE (everyPairShowsItsOwnLinkState()) << "only the master unlinked, after a resize";
+}
 } // namespace

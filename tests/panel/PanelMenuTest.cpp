@@ -2,6 +2,10 @@
 
 #include "device/AudioBinding.h"
 #include "machines/simulated/SimulatedDevices.h"
+#include "platform/MachineSelection.h"
+
+#include <atomic>
+#include <cmath>
 
 namespace
 {
@@ -24,6 +28,74 @@ juce::Array<int> tickedItems (const juce::PopupMenu& menu)
 
     return ticked;
 }
+
+/** Runs a step on the message thread every few milliseconds until the step says it is done. */
+class ConditionPoller final : private juce::Timer
+{
+public:
+    explicit ConditionPoller (std::function<bool()> stepToRun) :
+        step (std::move (stepToRun))
+    {
+        startTimer (5);
+    }
+
+    ~ConditionPoller() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        if (step())
+            stopTimer();
+    }
+
+    std::function<bool()> step;
+};
+
+/** The simulated machine, except that one object's next rate read answers a value no interface
+    has, as an interface caught in the middle of a change may. */
+class RateGlitchingMachine final : public platform::Machine
+{
+public:
+    explicit RateGlitchingMachine (std::shared_ptr<platform::SimulatedMachine> machineToWrap) :
+        machine (std::move (machineToWrap)) {}
+
+    void answerNextRateRead (platform::ObjectId object, double rate)
+    {
+        glitchRate = rate;
+        glitchObject = object;
+    }
+
+    void addObserver (Observer& observer) override { machine->addObserver (observer); }
+    void removeObserver (Observer& observer) override { machine->removeObserver (observer); }
+
+    platform::Status getAudioProperty (platform::ObjectId object, const platform::PropertyAddress& address, platform::PropertyValue& value) override
+    {
+        const auto status = machine->getAudioProperty (object, address, value);
+
+        if (status == 0 && address.selector == kAudioDevicePropertyNominalSampleRate && glitchObject.compare_exchange_strong (object, 0))
+            value = glitchRate.load();
+
+        return status;
+    }
+
+    platform::Status setAudioProperty (platform::ObjectId object, const platform::PropertyAddress& address, const platform::PropertyValue& value) override
+    {
+        return machine->setAudioProperty (object, address, value);
+    }
+
+    platform::Status watchAudioObject (platform::ObjectId object) override { return machine->watchAudioObject (object); }
+    platform::Status getOutputLevels (platform::ObjectId object, std::vector<std::int8_t>& levels) override { return machine->getOutputLevels (object, levels); }
+    std::vector<platform::UsbDevice> getUsbDevices() override { return machine->getUsbDevices(); }
+    platform::PowerClient registerPowerClient() override { return machine->registerPowerClient(); }
+    void deregisterPowerClient (platform::PowerClient client) override { machine->deregisterPowerClient (client); }
+    void allowPowerChange (platform::PowerClient client, std::intptr_t requestId) override { machine->allowPowerChange (client, requestId); }
+    void pause (unsigned int seconds) override { machine->pause (seconds); }
+
+private:
+    std::shared_ptr<platform::SimulatedMachine> machine;
+    std::atomic<platform::ObjectId> glitchObject { 0 };
+    std::atomic<double> glitchRate { 0.0 };
+};
 
 class PanelMenu : public PanelTest
 {
@@ -117,6 +189,31 @@ TEST_F (PanelMenu, ARateTheMenuDoesNotOfferTicksNothingButIsShown)
     EXPECT_EQ (readOut(), "Sample Rate: 32000 Hz");
 }
 
+class RatesThatAreNoNumberOfHertz : public PanelMenu, public ::testing::WithParamInterface<double>
+{
+};
+
+TEST_P (RatesThatAreNoNumberOfHertz, TickNothingAndShowNoRate)
+{
+    const auto [input, output] = splitSides (48000.0, 48000.0);
+    const auto glitching = std::make_shared<RateGlitchingMachine> (machine);
+    platform::setMachine (glitching);
+    startPanel();
+
+    // The sides then disagree, so the menu brings them together; they agree at once, on the rate they held.
+    glitching->answerNextRateRead (output, GetParam());
+    const auto config = menu (1);
+
+    EXPECT_TRUE (tickedItems (config).isEmpty());
+    EXPECT_EQ (readOut(), "Sample Rate: ");
+    EXPECT_EQ (rateOf (input), 48000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, RatesThatAreNoNumberOfHertz,
+                          ::testing::Values (std::nan (""), HUGE_VAL, -HUGE_VAL),
+                          [] (const auto& info)
+                          { return std::isnan (info.param) ? std::string ("NotANumber") : std::string (info.param > 0 ? "Infinite" : "MinusInfinite"); });
+
 TEST_F (PanelMenu, ARefusedRateShowsNoRateAtOnceAndTheDevicesRateAfterTheRebuild)
 {
     machine->setAcceptedRates (pelvanoAudio, { 44100.0, 48000.0 });
@@ -196,18 +293,31 @@ TEST_F (PanelMenu, AboutOpensAtThePanelsLeftEdgeFiftyPixelsBelowItsTopAndClosesW
     window.setVisible (true);
 
     juce::Point<int> shownAt;
-    bool wasShowing = false;
+    bool wasShowing = false, letGo = false;
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
 
-    // Looks at the open window from inside its modal loop, then presses its close button.
-    juce::Timer::callAfterDelay (300, [&]
-                                 {
-        wasShowing = panel->aboutWindow->isShowing();
-        shownAt = panel->aboutWindow->getScreenPosition();
-        panel->aboutContent->closeButton->triggerClick(); });
+    // Looks at the open window from inside its modal loop as soon as it shows, then presses its
+    // close button. A loop still running at the deadline is ended, so that it cannot hang the test.
+    ConditionPoller poller ([&]
+                            {
+        if (! wasShowing && panel->aboutWindow->isShowing())
+        {
+            wasShowing = true;
+            shownAt = panel->aboutWindow->getScreenPosition();
+            panel->aboutContent->closeButton->triggerClick();
+        }
+
+        if (juce::Time::getMillisecondCounter() < deadline)
+            return false;
+
+        letGo = true;
+        panel->aboutWindow->exitModalState (0);
+        return true; });
 
     panel->menuItemSelected (8199, 2);
 
     EXPECT_TRUE (wasShowing);
+    EXPECT_FALSE (letGo) << "the close button did not end the modal loop";
     EXPECT_EQ (shownAt, panel->getScreenPosition().translated (0, 50));
     EXPECT_FALSE (panel->aboutWindow->isVisible()) << "hidden, not deleted";
     EXPECT_EQ (panel->aboutWindow->getContentComponent(), panel->aboutContent.get());

@@ -1,5 +1,7 @@
 #include "PanelTest.h"
 
+#include "device/AudioBinding.h"
+#include "machines/simulated/SimulatedDevices.h"
 #include "support/MessageLoop.h"
 
 namespace
@@ -173,4 +175,90 @@ TEST_F (PanelPersistence, FactoryDefaultsWithNoDeviceResetTheControlsAndShowNoRa
     EXPECT_EQ (storedValue ("mute2"), "true") << "nothing is stored until the next save";
     EXPECT_EQ (folder.getSettingsFile().loadFileAsString(), settingsBefore);
 }
+
+//==============================================================================
+/** When the interface shows up, seen from a start with the factory-defaults switch. */
+enum class Arrival
+{
+    pluggedInBeforeTheStart,
+    listedOnlyWhileItIsBeingBound,
+    pluggedInAfterTheStart
+};
+
+struct DefaultsStartCase
+{
+    const char* description;
+    Arrival arrival;
+};
+
+class StartWithFactoryDefaults : public PanelPersistence, public ::testing::WithParamInterface<DefaultsStartCase>
+{
+protected:
+    /** The interface as an earlier run left it: its stored state pushed, and another rate. */
+    static platform::SimulatedAudioDevice interfaceLeftByAnEarlierRun()
+    {
+        auto device = platform::pelvanoAudioDevice();
+        device.nominalRate = 96000.0;
+        device.muted = true;
+        device.outputVolumesDb[0] = -20.0f;
+        device.outputVolumesDb[2] = -63.5f;
+        device.outputVolumesDb[3] = -63.5f;
+        return device;
+    }
+};
+
+TEST_P (StartWithFactoryDefaults, EndsWithTheFactoryStateOnTheInterfaceAndInTheSettings)
+{
+    const auto arrival = GetParam().arrival;
+    storeSettings (settings ({ { "CH12Left", "-20" }, { "mute3", "true" }, { "link34", "false" } }));
+    machine->removeAudioDevice (pelvanoAudio);
+
+    if (arrival == Arrival::listedOnlyWhileItIsBeingBound)
+        machine->addAudioDeviceLater (2.0, interfaceLeftByAnEarlierRun());
+    else
+        pelvanoAudio = machine->addAudioDevice (interfaceLeftByAnEarlierRun());
+
+    if (arrival == Arrival::pluggedInAfterTheStart)
+        machine->detachUsbDevice (pelvanoHid);
+
+    startPanel ([this]
+                { panel->setFactoryDefaults(); });
+
+    if (arrival == Arrival::pluggedInAfterTheStart)
+    {
+        pelvanoHid = machine->attachUsbDevice (platform::pelvanoUsbDevice());
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return panel->mute1->isVisible(); },
+                                10000));
+        settle();
+    }
+
+    pelvanoAudio = gOutAudioObjectID;
+    const auto device = machine->findAudioDevice (pelvanoAudio);
+    ASSERT_TRUE (device.has_value());
+    EXPECT_EQ (device->nominalRate, 48000.0);
+    EXPECT_FALSE (device->muted);
+
+    for (int channel = 1; channel <= 8; ++channel)
+        EXPECT_EQ (deviceVolume (channel), 0.0f) << "channel " << channel;
+
+    EXPECT_EQ (panel->ch12->leftSlider.getValue(), 0.0);
+    EXPECT_EQ (panel->dbLabels[0]->getText(), "0.0 dB");
+    EXPECT_FALSE (panel->mute3->getToggleState());
+    EXPECT_TRUE (panel->link34->getToggleState());
+    EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample Rate: 48000 Hz");
+
+    // What the next start restores.
+    EXPECT_EQ (storedValue ("CH12Left"), "0.0");
+    EXPECT_EQ (storedValue ("mute3"), "false");
+    EXPECT_EQ (storedValue ("link34"), "true");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Arrivals, StartWithFactoryDefaults,
+    ::testing::Values (DefaultsStartCase { "pluggedInBeforeTheStart", Arrival::pluggedInBeforeTheStart },
+                       DefaultsStartCase { "listedOnlyWhileItIsBeingBound", Arrival::listedOnlyWhileItIsBeingBound },
+                       DefaultsStartCase { "pluggedInAfterTheStart", Arrival::pluggedInAfterTheStart }),
+    [] (const auto& info)
+    { return std::string (info.param.description); });
 } // namespace

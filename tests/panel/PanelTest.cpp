@@ -38,10 +38,13 @@ void PanelTest::storeSettings (const juce::StringPairArray& values) const
     folder.writeSettingsFile (makeSettingsText (values));
 }
 
-void PanelTest::startPanel()
+void PanelTest::startPanel (const std::function<void()>& beforeTheMessageLoopRuns)
 {
     panel = std::make_unique<MainComponent> (748, 584, "Pelvano v2.0.0.0");
     panel->addListener (&menuRebuilds);
+
+    if (beforeTheMessageLoopRuns != nullptr)
+        beforeTheMessageLoopRuns();
 
     if (! machine->getUsbDevices().empty())
     {

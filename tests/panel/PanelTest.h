@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 /** A panel on a machine of its own: the Pelvano's audio side listed and, unless a test says
     otherwise, its HID side plugged in, with a private settings folder. */
 class PanelTest : public ::testing::Test
@@ -19,8 +21,9 @@ protected:
     void storeSettings (const juce::StringPairArray& values) const;
 
     /** Builds the panel and, when the interface is plugged in, waits until it has arrived and
-        every write and message that followed have been handled. */
-    void startPanel();
+        every write and message that followed have been handled. What is given runs right after
+        the panel is built, before the message loop does, as the application's own start does. */
+    void startPanel (const std::function<void()>& beforeTheMessageLoopRuns = {});
 
     /** Handles every posted message and waits for both one-shot timers to have run. */
     void settle();

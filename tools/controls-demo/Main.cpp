@@ -61,7 +61,7 @@ public:
     DemoComponent()
     {
         look.highlightThumbSource = drawKnob (juce::Colour (0xffc07a8a));
-        look.currentThumbSource = look.normalThumbSource = drawKnob (juce::Colour (0xffe8e8e8));
+        look.normalThumbSource = drawKnob (juce::Colour (0xffe8e8e8));
         look.thumbWidth = 22;
         look.thumbHeight = 33;
 
