@@ -45,6 +45,7 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
 
     // The controls now stand at their base bounds, which are the rectangles their images are cut from.
     configureControls (litImage, stripOffset);
+    describeControls();
     setButtonsAndSlidersVisible (false);
     registerForDeviceEvents();
 
