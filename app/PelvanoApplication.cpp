@@ -1,11 +1,14 @@
 #include "app/PelvanoApplication.h"
 
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 #include "app/MainWindow.h"
 #include "machines/MachineChoice.h"
 #include "panel/MainComponent.h"
 #include "platform/MachineSelection.h"
 #include "resources/PanelTypeface.h"
+
+#include <iostream>
 
 PelvanoApplication::PelvanoApplication() = default;
 PelvanoApplication::~PelvanoApplication() = default;
@@ -29,19 +32,28 @@ bool PelvanoApplication::moreThanOneInstanceAllowed()
 
 void PelvanoApplication::initialise (const juce::String& commandLine)
 {
-    if (instanceChannel.handOver (commandLine))
+    switch (instanceChannel.claimOrHandOver (commandLine))
     {
-        setApplicationReturnValue (0);
-        quit();
-        return;
+        case SingleInstanceChannel::Start::handedOver:
+            return endStart (0, {});
+        case SingleInstanceChannel::Start::noAnswer:
+            return endStart (1, "another start of the panel neither answers nor ends");
+        case SingleInstanceChannel::Start::claimed:
+            break;
     }
 
-    // Listening starts before the window exists, so that a start racing this one finds us; what
-    // arrives is delivered through the message loop, after this function has returned.
+    if (const auto problem = findWhyNoWindowCanShow(); problem.isNotEmpty())
+        return endStart (1, problem);
+
+    // Listening starts before the window exists, so that a start racing this one is answered
+    // soon; what arrives is delivered through the message loop, after this function has returned.
     instanceChannel.startListening ([] (const juce::String& handedOver)
                                     {
         if (auto* app = dynamic_cast<PelvanoApplication*> (JUCEApplicationBase::getInstance()))
             app->anotherInstanceStarted (handedOver); });
+
+    quitSignals = std::make_unique<QuitSignals> ([this]
+                                                 { systemRequestedQuit(); });
 
     // The pictures are decoded while JUCE connects to the display and the window is made.
     MainComponent::startDecodingPictures();
@@ -49,6 +61,15 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
     usePanelTypeface();
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " v" + getApplicationVersion());
     applyCommandLine (commandLine);
+}
+
+void PelvanoApplication::endStart (int exitCode, const juce::String& reason)
+{
+    if (reason.isNotEmpty())
+        std::cerr << getApplicationName() << ": " << reason << std::endl;
+
+    setApplicationReturnValue (exitCode);
+    quit();
 }
 
 void PelvanoApplication::shutdown()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/QuitSignals.h"
 #include "app/SingleInstanceChannel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,8 +32,13 @@ private:
     MainComponent* getPanel() const;
     void applyCommandLine (const juce::String& commandLine);
 
-    std::unique_ptr<MainWindow> mainWindow;
+    /** Ends a start that does not become the running panel, saying why on stderr. */
+    void endStart (int exitCode, const juce::String& reason);
+
+    // Declared first, so destroyed last: the claim is let go only once the state is saved.
     SingleInstanceChannel instanceChannel;
+    std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<MainWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelvanoApplication)
 };

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -15,6 +15,7 @@ namespace
 constexpr char frameMagic[4] = { 'P', 'L', 'V', '1' };
 constexpr int headerBytes = 8;
 constexpr int readDeadlineMs = 500;
+constexpr int pollIntervalMs = 10;
 
 using platform::ScopedFd;
 
@@ -38,13 +39,6 @@ public:
             wakeWrite.reset (pipeEnds[1]);
         }
 
-        struct stat info
-        {
-        };
-
-        if (::stat (socketFile.getFullPathName().toRawUTF8(), &info) == 0)
-            socketInode = info.st_ino;
-
         startThread();
     }
 
@@ -57,7 +51,10 @@ public:
             auto ignored = ::write (wakeWrite.get(), "x", 1);
 
         stopThread (2000);
-        removeSocketFileIfStillOurs();
+
+        // The claim is still held, so nobody else can have put a socket of their own here. (JUCE's
+        // File takes a socket for a folder: its mode shares the folder bit.)
+        ::unlink (socketFile.getFullPathName().toRawUTF8());
     }
 
 private:
@@ -86,22 +83,9 @@ private:
                                          { call (text); });
     }
 
-    void removeSocketFileIfStillOurs()
-    {
-        // Another start may have replaced a socket it took for stale; that one is not ours to remove.
-        struct stat info
-        {
-        };
-        const auto path = socketFile.getFullPathName();
-
-        if (::lstat (path.toRawUTF8(), &info) == 0 && S_ISSOCK (info.st_mode) && info.st_ino == socketInode)
-            ::unlink (path.toRawUTF8());
-    }
-
     ScopedFd socket, wakeRead, wakeWrite;
     juce::File socketFile;
     Receiver receiver;
-    ino_t socketInode = 0;
 };
 
 //==============================================================================
@@ -165,9 +149,66 @@ bool SingleInstanceChannel::handOver (const juce::String& commandLine) const
     return true;
 }
 
+juce::File SingleInstanceChannel::getClaimFile()
+{
+    return getSocketFile().getSiblingFile ("instance.lock");
+}
+
+SingleInstanceChannel::Claim SingleInstanceChannel::takeClaim()
+{
+    if (claim.isValid())
+        return Claim::taken;
+
+    const auto claimFile = getClaimFile();
+
+    if (! platform::makePrivateFolder (claimFile.getParentDirectory().getFullPathName().toStdString()))
+        return Claim::impossible;
+
+    ScopedFd fd (::open (claimFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+
+    if (! fd.isValid())
+        return Claim::impossible;
+
+    // The lock belongs to this open file and goes with it, also when the process dies.
+    while (::flock (fd.get(), LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR)
+            return errno == EWOULDBLOCK ? Claim::heldByAnother : Claim::impossible;
+
+    claim = std::move (fd);
+    return Claim::taken;
+}
+
+SingleInstanceChannel::Start SingleInstanceChannel::claimOrHandOver (const juce::String& commandLine, int timeoutMs)
+{
+    const auto deadline = platform::deadlineAfter (timeoutMs);
+
+    for (;;)
+    {
+        const auto outcome = takeClaim();
+
+        if (outcome != Claim::heldByAnother)
+        {
+            // Without a private folder there is nothing to hold; the panel runs as it can.
+            return outcome == Claim::impossible && handOver (commandLine) ? Start::handedOver : Start::claimed;
+        }
+
+        if (handOver (commandLine))
+            return Start::handedOver;
+
+        if (platform::deadlineAfter (0) >= deadline)
+            return Start::noAnswer;
+
+        // The holder is between taking the claim and listening, or is ending.
+        juce::Thread::sleep (pollIntervalMs);
+    }
+}
+
 bool SingleInstanceChannel::startListening (Receiver receiver)
 {
     stopListening();
+
+    if (takeClaim() != Claim::taken)
+        return false;
 
     const auto socketFile = getSocketFile();
     std::string error;

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "platform/UnixSocket.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
 #include <optional>
 
-/** Lets a second start of the panel by the same user hand its command line to the running one.
+/** Keeps one panel per user running and lets a later start hand its command line to it.
 
-    The channel is a Unix socket in the user's private runtime folder. Only peers of the same user
+    The running panel holds a lock on a file in the user's private runtime folder, taken before
+    it listens, and keeps it until the channel is destroyed; only the holder replaces a socket
+    left by a panel that died. The channel is a Unix socket beside it. Only peers of the same user
     are accepted, and a message that is malformed, oversized or too slow to arrive is dropped.
 */
 class SingleInstanceChannel final
@@ -18,10 +22,22 @@ public:
     SingleInstanceChannel();
     ~SingleInstanceChannel();
 
+    enum class Start
+    {
+        claimed,    ///< this process is the user's panel (or the folder is not private and nothing can be held)
+        handedOver, ///< the running panel took the command line
+        noAnswer    ///< another start holds the claim but neither listened nor ended in time
+    };
+
+    /** Takes the claim, or hands the command line to the panel that holds it. While the holder
+        is not listening yet, or is ending, this waits for one or the other, up to the time. */
+    Start claimOrHandOver (const juce::String& commandLine, int timeoutMs = 10000);
+
     /** Sends the command line to a running instance; true if one took it. */
     bool handOver (const juce::String& commandLine) const;
 
-    /** Starts accepting hand-overs; the receiver is called on the message thread. */
+    /** Takes the claim unless it is held already and starts accepting hand-overs; the receiver
+        is called on the message thread. False when another channel holds the claim. */
     bool startListening (Receiver receiver);
     void stopListening();
 
@@ -36,7 +52,19 @@ public:
     static constexpr size_t maxMessageBytes = 64 * 1024;
 
 private:
+    enum class Claim
+    {
+        taken,
+        heldByAnother,
+        impossible
+    };
+
+    /** The file whose lock is the claim, beside the socket. */
+    static juce::File getClaimFile();
+    Claim takeClaim();
+
     class Listener;
+    platform::ScopedFd claim; // outlives the listener, which removes the socket
     std::unique_ptr<Listener> listener;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SingleInstanceChannel)

@@ -10,21 +10,24 @@ namespace
 constexpr int pixelsWorthSplitting = 32 * 1024;
 constexpr int mostBands = 4;
 
-void drawScaled (const juce::Image& source, juce::Image& target, int width, int height, int top)
+/** The picture drawn at the target's size, as far as these rows of it go. Every band takes the
+    same transform, so each row comes out as a single drawing gives it. */
+void drawRows (const juce::Image& source, juce::Image& target, juce::Rectangle<int> rows)
 {
+    target.clear (rows);
     juce::Graphics g (target);
+    g.reduceClipRegion (rows);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImageTransformed (source, juce::AffineTransform::scale ((float) width / (float) source.getWidth(),
-                                                                  (float) height / (float) source.getHeight())
-                                        .translated (0.0f, (float) -top));
+    g.drawImageTransformed (source, juce::AffineTransform::scale ((float) target.getWidth() / (float) source.getWidth(),
+                                                                  (float) target.getHeight() / (float) source.getHeight()));
 }
 
-void copyRows (const juce::Image& band, juce::Image& result, int top)
+void copyRows (const juce::Image& band, juce::Image& result, juce::Rectangle<int> rows)
 {
-    const juce::Image::BitmapData from (band, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData to (result, 0, top, result.getWidth(), band.getHeight(), juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData from (band, rows.getX(), rows.getY(), rows.getWidth(), rows.getHeight());
+    juce::Image::BitmapData to (result, rows.getX(), rows.getY(), rows.getWidth(), rows.getHeight(), juce::Image::BitmapData::writeOnly);
 
-    for (int y = 0; y < band.getHeight(); ++y)
+    for (int y = 0; y < rows.getHeight(); ++y)
         memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (from.width * from.pixelStride));
 }
 
@@ -48,41 +51,42 @@ int countBands (int width, int height)
 
     return juce::jlimit (1, juce::jmin (mostBands, height), countUsableProcessors());
 }
+} // namespace
 
-/** A large picture is drawn in horizontal bands side by side. Each band has an image of its own,
-    since JUCE images may not be drawn into from two threads, and the same transform shifted by whole
-    rows, so that every row comes out as a single drawing would give it.
-*/
+/* JUCE images may not be drawn into from two threads, so every band but the first, which is drawn
+   straight into the result, has an image of its own. It has the full size, since a band drawn with
+   its rows shifted to the top of a smaller image comes out differently in the last bit of some
+   pixels; left uncleared, the rows it never touches cost no memory. */
 juce::Image rescaleInBands (const juce::Image& source, int width, int height, int bands)
 {
-    std::vector<juce::Image> bandImages;
-    std::vector<int> tops;
-
-    for (int b = 0; b < bands; ++b)
+    const auto rowsOf = [&] (int band)
     {
-        tops.push_back (height * b / bands);
-        bandImages.emplace_back (source.getFormat(), width, height * (b + 1) / bands - tops.back(), true);
-    }
+        const auto top = height * band / bands;
+        return juce::Rectangle<int> (0, top, width, height * (band + 1) / bands - top);
+    };
+
+    juce::Image result (source.getFormat(), width, height, false);
+    std::vector<juce::Image> bandImages;
+
+    for (int b = 1; b < bands; ++b)
+        bandImages.emplace_back (source.getFormat(), width, height, false);
 
     std::vector<std::thread> helpers;
 
     for (int b = 1; b < bands; ++b)
         helpers.emplace_back ([&, b]
-                              { drawScaled (source, bandImages[(size_t) b], width, height, tops[(size_t) b]); });
+                              { drawRows (source, bandImages[(size_t) b - 1], rowsOf (b)); });
 
-    drawScaled (source, bandImages[0], width, height, 0);
+    drawRows (source, result, rowsOf (0));
 
     for (auto& helper : helpers)
         helper.join();
 
-    juce::Image result (source.getFormat(), width, height, false);
-
-    for (int b = 0; b < bands; ++b)
-        copyRows (bandImages[(size_t) b], result, tops[(size_t) b]);
+    for (int b = 1; b < bands; ++b)
+        copyRows (bandImages[(size_t) b - 1], result, rowsOf (b));
 
     return result;
 }
-} // namespace
 
 juce::Image rescaleCleanly (const juce::Image& source, int width, int height)
 {
@@ -92,12 +96,5 @@ juce::Image rescaleCleanly (const juce::Image& source, int width, int height)
     if (source.getWidth() == width && source.getHeight() == height)
         return source;
 
-    const auto bands = countBands (width, height);
-
-    if (bands > 1)
-        return rescaleInBands (source, width, height, bands);
-
-    juce::Image result (source.getFormat(), width, height, true);
-    drawScaled (source, result, width, height, 0);
-    return result;
+    return rescaleInBands (source, width, height, countBands (width, height));
 }

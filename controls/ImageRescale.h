@@ -9,3 +9,8 @@
     The same size hands back the image itself; an invalid image or an empty size gives a null image.
 */
 juce::Image rescaleCleanly (const juce::Image& source, int width, int height);
+
+/** The same rescale drawn as this many horizontal bands side by side, each on a thread of its own
+    but the first; rescaleCleanly takes it for large pictures, with a band per usable processor.
+    The source must be valid, the size not empty, and bands from 1 to the height. */
+juce::Image rescaleInBands (const juce::Image& source, int width, int height, int bands);

@@ -15,6 +15,7 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
     menuBar (std::make_unique<juce::MenuBarComponent> (this))
 {
     appProperties.setStorageParameters (openSettingsOptions());
+    settingsSaver = std::make_unique<SettingsSaver> (*appProperties.getUserSettings());
 
     if (applicationCommandManager == nullptr)
         applicationCommandManager = std::make_unique<juce::ApplicationCommandManager>();
@@ -44,6 +45,7 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
 
     // The controls now stand at their base bounds, which are the rectangles their images are cut from.
     configureControls (litImage, stripOffset);
+    describeControls();
     setButtonsAndSlidersVisible (false);
     registerForDeviceEvents();
 

@@ -8,6 +8,7 @@
 #include "device/DeviceDescriptor.h"
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
+#include "panel/SettingsSaver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -69,6 +70,7 @@ public:
 
     //==============================================================================
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<SettingsSaver> settingsSaver;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
     int menuBarHeight = 0;
     juce::Image backgroundImage;
@@ -135,6 +137,9 @@ public:
     // Rebuilds every menu at each change: the Config menu refreshes the sample-rate read-out.
     MenuRebuilder menuRebuilder { *this };
 
+    // JUCE shows a control's tooltip only through a tooltip window in its hierarchy.
+    juce::TooltipWindow tooltipWindow { this };
+
     // Views only: every element is owned by its member above.
     juce::Array<juce::Label*> dbLabels;
     juce::Array<SliderStereoGroup*> sliderGroups;
@@ -152,6 +157,7 @@ private:
     void confiLabel (juce::Label* label, bool isChannelLabel);
     void configLevelMeter (LevelMeter2* meter, const juce::Image& litStrip, const juce::Image& unlitStrip);
     void configureButtons();
+    void describeControls();
     void cutMeterStrips (const juce::Image& litImage, int stripOffset);
     void cutButtonImages (const juce::Image& litImage, int stripOffset);
     void placeControls (double scaleX, double scaleY);

@@ -3,14 +3,17 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 /** Where and how the per-user settings file is kept: Pelvano/Pelvano.settings in the user's
-    application-data folder, as XML, written 3 s after the last change.
+    application-data folder, as XML, written by a SettingsSaver 3 s after the last change.
 */
 juce::PropertiesFile::Options createSettingsOptions();
 
 /** Moves a settings file that JUCE's XML reader cannot safely read out of the way, to
-    Pelvano.settings.damaged beside it, so that the panel starts with its defaults instead.
-    The reader steps past the end of text that is not valid UTF-8 and loops forever on a
-    processing instruction inside an element followed by text; the panel writes neither.
+    Pelvano.settings.damaged beside it, so that the panel starts with its defaults instead:
+    text that is not valid UTF-8 (the reader steps past its end), a processing instruction after
+    the declaration (it loops forever on one inside an element followed by text), elements nested
+    deeper than a few levels (it recurses once per level), or anything but one PROPERTIES element.
+    A readable file far larger than the panel writes is moved there as well, and a file with
+    only the panel's keys from it takes its place. The panel writes none of these.
     Returns false when such a file could not be moved and is still in its place. */
 bool setAsideDamagedSettingsFile (const juce::PropertiesFile::Options& options);
 

@@ -32,17 +32,6 @@ std::string parentOf (const std::string& path)
     return slash == std::string::npos || slash == 0 ? std::string ("/") : path.substr (0, slash);
 }
 
-/** The folder must be a real directory, owned by this user and closed to everybody else. */
-bool makePrivateFolder (const std::string& folder)
-{
-    ::mkdir (folder.c_str(), 0700);
-
-    struct stat info
-    {
-    };
-    return ::lstat (folder.c_str(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-}
-
 bool peerIsSameUser (int fd)
 {
     ucred credentials {};
@@ -58,6 +47,16 @@ void limitSendTime (int fd, int timeoutMs)
     ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof (timeout));
 }
 } // namespace
+
+bool makePrivateFolder (const std::string& folder)
+{
+    ::mkdir (folder.c_str(), 0700);
+
+    struct stat info
+    {
+    };
+    return ::lstat (folder.c_str(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
 
 std::int64_t deadlineAfter (int milliseconds)
 {

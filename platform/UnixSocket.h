@@ -34,6 +34,10 @@ private:
 */
 constexpr std::size_t maxFrameBytes = 8192;
 
+/** Makes the folder if it is missing; true when it is a real directory of this user's, closed to
+    everybody else. */
+bool makePrivateFolder (const std::string& folder);
+
 constexpr int defaultSendTimeoutMs = 1000;
 
 /** Connects to a socket whose listener runs as this user; invalid if there is none. Neither the

@@ -1,8 +1,10 @@
 // Draws the panel, knob and About artwork and writes it as PNG files into the folder given as
-// the only argument. The build runs it and embeds the files; it must write the same bytes on
-// every run, so nothing in the drawing depends on time, randomness or the environment.
+// the only argument; with --icons first, it draws the application's icon at each size given after
+// the folder instead. The build runs it and embeds or installs the files; it must write the same
+// bytes on every run, so nothing in the drawing depends on time, randomness or the environment.
 
 #include "AboutArtwork.h"
+#include "IconArtwork.h"
 #include "KnobArtwork.h"
 #include "PanelArtwork.h"
 
@@ -12,9 +14,8 @@
 
 namespace
 {
-bool writePng (const juce::File& folder, int index, const juce::Image& image)
+bool writePng (const juce::File& file, const juce::Image& image)
 {
-    const auto file = folder.getChildFile ("temp_binary_data_" + juce::String (index) + ".png");
     juce::FileOutputStream out (file);
 
     if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
@@ -24,27 +25,46 @@ bool writePng (const juce::File& folder, int index, const juce::Image& image)
     return png.writeImageToStream (image, out);
 }
 
+bool writePng (const juce::File& folder, int index, const juce::Image& image)
+{
+    return writePng (folder.getChildFile ("temp_binary_data_" + juce::String (index) + ".png"), image);
+}
+
 bool writeArtwork (const juce::File& folder)
 {
     const auto unlitPanel = PanelArtwork::drawUnlit();
 
     return writePng (folder, 2, unlitPanel) && writePng (folder, 3, PanelArtwork::drawLit (unlitPanel)) && writePng (folder, 4, AboutArtwork::drawCloseButton (juce::Image::RGB, false)) && writePng (folder, 5, AboutArtwork::drawCloseButton (juce::Image::ARGB, true)) && writePng (folder, 6, AboutArtwork::drawBackground()) && writePng (folder, 8, KnobArtwork::drawHighlighted()) && writePng (folder, 9, KnobArtwork::drawNormal());
 }
+
+// One file per size, named after it: icon_16.png and so on.
+bool writeIcons (const juce::File& folder, const juce::StringArray& sizes)
+{
+    for (const auto& size : sizes)
+        if (! size.containsOnly ("0123456789") || size.getIntValue() <= 0 || ! writePng (folder.getChildFile ("icon_" + size + ".png"), IconArtwork::draw (size.getIntValue())))
+            return false;
+
+    return true;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
+    const auto icons = argc >= 4 && juce::String (argv[1]) == "--icons";
+
+    if (argc != 2 && ! icons)
     {
-        std::cerr << "usage: ArtworkGenerator <output folder>\n";
+        std::cerr << "usage: ArtworkGenerator <output folder> | ArtworkGenerator --icons <output folder> <size>...\n";
         return 2;
     }
 
     // Fonts and the image cache live in JUCE's GUI runtime.
     juce::ScopedJuceInitialiser_GUI juceRuntime;
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[1]));
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[icons ? 2 : 1]));
+    const auto write = [&]
+    { return icons ? writeIcons (folder, juce::StringArray (argv + 3, argc - 3)) : writeArtwork (folder); };
 
-    if (! folder.createDirectory() || ! writeArtwork (folder))
+    if (! folder.createDirectory() || ! write())
     {
         std::cerr << "ArtworkGenerator: cannot write the artwork into " << folder.getFullPathName() << '\n';
         return 1;

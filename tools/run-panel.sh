@@ -5,7 +5,8 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-pelvano_build "$PELVANO_ROOT/build/release" Release
+# Only the two programs it runs, not the tests and benchmarks that the full build holds.
+pelvano_build_targets "$PELVANO_ROOT/build/release" Release Pelvano pelvano-hw
 hw="$PELVANO_ROOT/build/release/tools/pelvano-hw/pelvano-hw"
 
 # The simulator outlives the panel: its state (volumes, rate, what is plugged) survives a restart.
@@ -19,5 +20,5 @@ fi
 
 echo "The simulated Pelvano runs in the background; change it as another program would:"
 echo "    $hw status | volume CH DB | rate HZ | mute on|off | unplug | plug | sleep | wake | signal tone|music|silence"
-echo "It keeps running after the panel quits; end it by ending its process (pelvano-hw serve)."
+echo "It keeps running after the panel quits; end it with: $hw quit"
 exec "$PELVANO_ROOT/build/release/app/Pelvano_artefacts/Release/Pelvano" "$@"

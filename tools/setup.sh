@@ -11,6 +11,7 @@ PELVANO_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     clang libclang-rt-14-dev
+    dpkg-dev file desktop-file-utils appstream man-db lintian libglib2.0-bin
     pipewire pipewire-bin wireplumber libpipewire-0.3-dev libspa-0.2-dev
     libasound2-dev alsa-utils libudev-dev libsystemd-dev
     umockdev libumockdev-dev python3-dbusmock dbus
@@ -32,19 +33,31 @@ pelvano_install_missing()
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# pelvano_build <build folder> <build type> [extra cmake arguments...]
-pelvano_build()
+# pelvano_configure <build folder> <build type> [extra cmake arguments...]
+pelvano_configure()
 {
     local folder="$1" type="$2"
     shift 2
-    local jobs
-    jobs="${PELVANO_BUILD_JOBS:-$(nproc)}"
 
     if [ ! -f "$folder/build.ninja" ]; then
         cmake -S "$PELVANO_ROOT" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
     fi
+}
 
-    cmake --build "$folder" -j "$jobs"
+# pelvano_build <build folder> <build type> [extra cmake arguments...]: every target
+pelvano_build()
+{
+    pelvano_configure "$@"
+    cmake --build "$1" -j "${PELVANO_BUILD_JOBS:-$(nproc)}"
+}
+
+# pelvano_build_targets <build folder> <build type> <target>...: only these targets and what they need
+pelvano_build_targets()
+{
+    local folder="$1" type="$2"
+    shift 2
+    pelvano_configure "$folder" "$type"
+    cmake --build "$folder" -j "${PELVANO_BUILD_JOBS:-$(nproc)}" --target "$@"
 }
 
 pelvano_install_missing

@@ -5,7 +5,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 output="${1:-$PELVANO_ROOT/docs/panel.png}"
-pelvano_build "$PELVANO_ROOT/build/release" Release
+pelvano_build_targets "$PELVANO_ROOT/build/release" Release Pelvano
 binary="$PELVANO_ROOT/build/release/app/Pelvano_artefacts/Release/Pelvano"
 
 scratch="$(mktemp -d)"

@@ -246,7 +246,7 @@ void write (Writer& w, const HwControl& control)
 HwControl readControl (Reader& r)
 {
     HwControl control;
-    control.action = r.enumeration (HwControl::Action::signal);
+    control.action = r.enumeration (HwControl::Action::quit);
     control.channel = r.number<std::uint32_t>();
     control.decibels = r.number<float>();
     control.rate = r.number<double>();

@@ -51,7 +51,8 @@ struct HwControl
         plug,
         sleep,
         wake,
-        signal
+        signal,
+        quit
     };
 
     Action action = Action::status;

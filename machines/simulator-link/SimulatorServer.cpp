@@ -105,7 +105,7 @@ SimulatorServer::~SimulatorServer()
     machine->removeObserver (*this);
 }
 
-bool SimulatorServer::start (const std::string& socketPath, std::string& error)
+bool SimulatorServer::start (const std::string& socketPath, std::string& error, std::function<void()> onQuit)
 {
     stop();
     listening = listenOnSocket (socketPath, error);
@@ -114,6 +114,7 @@ bool SimulatorServer::start (const std::string& socketPath, std::string& error)
         return false;
 
     path = socketPath;
+    quitRequested = std::move (onQuit);
     stopping = false;
     acceptThread = std::thread ([this]
                                 { acceptConnections(); });
@@ -218,8 +219,17 @@ void SimulatorServer::serve (Connection& connection)
         if (request->type == MessageType::subscribe)
             return streamEvents (connection);
 
-        if (! writeFrame (fd, encode (answer (*request))))
+        const auto reply = answer (*request);
+
+        if (! writeFrame (fd, encode (reply)))
             return;
+
+        // Only once the answer is out, so that whoever asked hears it before the server stops.
+        if (request->type == MessageType::control && request->control.action == HwControl::Action::quit && reply.status == 0)
+        {
+            quitRequested();
+            return;
+        }
     }
 }
 
@@ -385,6 +395,11 @@ Reply SimulatorServer::control (const HwControl& control)
         case HwControl::Action::signal:
             machine->setOutputSignal (control.signal);
             return answered (0, "playing " + nameOf (control.signal));
+        case HwControl::Action::quit:
+            if (! quitRequested)
+                return answered (refused, "this simulator runs inside another program and ends with it");
+
+            return answered (0, "the simulator stops");
         case HwControl::Action::volume:
         case HwControl::Action::rate:
         case HwControl::Action::mute:

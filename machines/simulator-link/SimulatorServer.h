@@ -32,8 +32,10 @@ public:
     explicit SimulatorServer (Options optionsToUse);
     ~SimulatorServer() override;
 
-    /** Starts serving at the path; on failure the error says why. */
-    bool start (const std::string& socketPath, std::string& error);
+    /** Starts serving at the path; on failure the error says why. A quit control is answered
+        and then reported to onQuit, on a connection's thread; the owner stops the server. Without
+        onQuit, quit is refused: the simulator then ends with the program it runs in. */
+    bool start (const std::string& socketPath, std::string& error, std::function<void()> onQuit = {});
     void stop();
 
     SimulatedMachine& getMachine() { return *machine; }
@@ -77,6 +79,7 @@ private:
     std::optional<SimulatedAudioDevice> unpluggedPelvano;
 
     std::string path;
+    std::function<void()> quitRequested;
     ScopedFd listening;
     std::atomic<bool> stopping { false };
     std::thread acceptThread;

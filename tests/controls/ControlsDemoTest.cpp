@@ -182,8 +182,9 @@ class ControlsDemoTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! isOnPath ("Xvfb") || ! isOnPath ("xdotool"))
-            GTEST_SKIP() << "needs Xvfb and xdotool";
+        // tools/setup.sh installs both; a machine without them must not pass for a tested one.
+        ASSERT_TRUE (isOnPath ("Xvfb")) << "Xvfb is missing";
+        ASSERT_TRUE (isOnPath ("xdotool")) << "xdotool is missing";
 
         startServer();
         ASSERT_FALSE (display.empty());

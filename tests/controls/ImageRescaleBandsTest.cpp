@@ -33,29 +33,46 @@ struct LargeRescale
     int fromWidth, fromHeight, toWidth, toHeight;
 };
 
-class ImageRescaleBands : public ::testing::TestWithParam<LargeRescale>
-{
-};
+// The panel's background from its smallest to its largest size, a height that does not split
+// evenly, and a downscale.
+const LargeRescale largeRescales[] = { { juce::Image::RGB, 374, 292, 748, 584 },
+                                       { juce::Image::RGB, 748, 584, 601, 469 },
+                                       { juce::Image::ARGB, 748, 584, 374, 401 } };
 
-TEST_P (ImageRescaleBands, GiveEveryPixelAsOneDrawingWould)
+void expectSamePixels (const juce::Image& result, const juce::Image& expected)
 {
-    const auto& c = GetParam();
-    const auto source = pattern (c.format, c.fromWidth, c.fromHeight);
-    const auto expected = drawnInOnePass (source, c.toWidth, c.toHeight);
-    const auto result = rescaleCleanly (source, c.toWidth, c.toHeight);
-
     ASSERT_EQ (result.getBounds(), expected.getBounds());
-    EXPECT_EQ (result.getFormat(), c.format);
+    EXPECT_EQ (result.getFormat(), expected.getFormat());
 
-    for (int y = 0; y < c.toHeight; ++y)
-        for (int x = 0; x < c.toWidth; ++x)
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
             ASSERT_EQ (result.getPixelAt (x, y), expected.getPixelAt (x, y)) << x << ", " << y;
 }
 
-// The panel's background from its smallest to its largest size, a height that does not split
-// evenly, and a downscale.
+class ImageRescaleBands : public ::testing::TestWithParam<std::tuple<LargeRescale, int>>
+{
+};
+
+// The band count is given, so that bands are drawn and joined however many processors the test
+// may run on.
+TEST_P (ImageRescaleBands, GiveEveryPixelAsOneDrawingWould)
+{
+    const auto& [c, bands] = GetParam();
+    const auto source = pattern (c.format, c.fromWidth, c.fromHeight);
+
+    expectSamePixels (rescaleInBands (source, c.toWidth, c.toHeight, bands), drawnInOnePass (source, c.toWidth, c.toHeight));
+}
+
 INSTANTIATE_TEST_SUITE_P (Sizes, ImageRescaleBands,
-                          ::testing::Values (LargeRescale { juce::Image::RGB, 374, 292, 748, 584 },
-                                             LargeRescale { juce::Image::RGB, 748, 584, 601, 469 },
-                                             LargeRescale { juce::Image::ARGB, 748, 584, 374, 401 }));
+                          ::testing::Combine (::testing::ValuesIn (largeRescales), ::testing::Values (2, 3, 4, 5, 7)));
+
+TEST (ImageRescale, ALargeRescaleGivesEveryPixelAsOneDrawingWould)
+{
+    for (const auto& c : largeRescales)
+    {
+        SCOPED_TRACE (juce::String (c.toWidth) + " x " + juce::String (c.toHeight));
+        const auto source = pattern (c.format, c.fromWidth, c.fromHeight);
+        expectSamePixels (rescaleCleanly (source, c.toWidth, c.toHeight), drawnInOnePass (source, c.toWidth, c.toHeight));
+    }
+}
 } // namespace

@@ -1,6 +1,7 @@
 #include "resources/PanelTypeface.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <typeinfo>
 
@@ -68,9 +69,16 @@ TEST_F (PanelTypeface, HoldsEveryPrintableLatinOneCharacterWithItsOutline)
 
 TEST_F (PanelTypeface, IsTheFaceOfEveryDefaultFontOnceInstalled)
 {
-    // The test runtime installs it, as the application does at start.
+    // The test runtime has installed it already: start from the system's face again.
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (nullptr);
+    const auto before = juce::Font (13.0f).getTypefacePtr();
+    ASSERT_NE (before, nullptr);
+    EXPECT_NE (typeid (*before), typeid (juce::CustomTypeface)) << "the system's face comes from its font files";
+
+    usePanelTypeface();
     const auto face = juce::Font (13.0f).getTypefacePtr();
     ASSERT_NE (face, nullptr);
     EXPECT_EQ (typeid (*face), typeid (juce::CustomTypeface)) << "a face loaded from the system's font files";
+    EXPECT_EQ (face->getName(), compiledIn->getName());
 }
 } // namespace

@@ -54,7 +54,7 @@ TEST_F (ApplicationShell, TheFirstStartOpensTheHalfSizePanelCentredWithTheArtwor
     EXPECT_NEAR (bounds.getCentreX(), server.getScreenBounds().getCentreX(), 1);
     EXPECT_NEAR (bounds.getCentreY(), server.getScreenBounds().getCentreY(), 1);
 
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (waitForControls (window)) << "the controls did not show";
     const auto shot = windows.capture (bounds);
     saveScreenshot (shot, "first-start");
 
@@ -104,26 +104,19 @@ TEST_P (WindowManagerResizes, KeepTheArtworksAspectAndTheCentreWithinTheSizeLimi
 
     ASSERT_TRUE (xdotool ({ "windowsize", juce::String ((juce::int64) window), juce::String (GetParam().width), juce::String (GetParam().height) }));
 
-    // The requested size shows first (unless the panel answers at once); then the panel's answer.
-    windows.waitFor ([&]
-                     { return windows.getBounds (window) != before; },
-                     1500);
-    const auto hasAspect = [&]
+    // The requested size may show first, then the panel's answer: wait for an answer that has it all.
+    const auto isAnswered = [&] (juce::Rectangle<int> after)
     {
-        const auto content = windows.getBounds (window).withTrimmedTop (menuStripHeight);
-        return std::abs ((double) content.getWidth() / content.getHeight() - 748.0 / 584.0) < 0.01;
+        const auto content = after.withTrimmedTop (menuStripHeight);
+        const auto withinLimits = content.getWidth() >= GetParam().expectedMinWidth && content.getWidth() <= GetParam().expectedMaxWidth;
+        const auto hasAspect = std::abs ((double) content.getWidth() / content.getHeight() - 748.0 / 584.0) < 0.01;
+        const auto keepsCentre = std::abs (after.getCentreX() - before.getCentreX()) <= 2 && std::abs (after.getCentreY() - before.getCentreY()) <= 2;
+        return withinLimits && hasAspect && keepsCentre;
     };
-    EXPECT_TRUE (windows.waitFor (hasAspect, 10000));
-    juce::Thread::sleep (300);
-
-    const auto after = windows.getBounds (window);
-    const auto content = after.withTrimmedTop (menuStripHeight);
-    SCOPED_TRACE (after.toString());
-    EXPECT_GE (content.getWidth(), GetParam().expectedMinWidth);
-    EXPECT_LE (content.getWidth(), GetParam().expectedMaxWidth);
-    EXPECT_NEAR ((double) content.getWidth() / content.getHeight(), 748.0 / 584.0, 0.01);
-    EXPECT_NEAR (after.getCentreX(), before.getCentreX(), 2);
-    EXPECT_NEAR (after.getCentreY(), before.getCentreY(), 2);
+    EXPECT_TRUE (windows.waitFor ([&]
+                                  { return isAnswered (windows.getBounds (window)); },
+                                  10000))
+        << "from " << before.toString() << " to " << windows.getBounds (window).toString();
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, WindowManagerResizes,
@@ -140,10 +133,9 @@ TEST_F (ApplicationShell, AMoveKeepsExactlyTheProposedPositionAndSize)
 
     ASSERT_TRUE (xdotool ({ "windowmove", juce::String ((juce::int64) window), "37", "51" }));
     EXPECT_TRUE (windows.waitFor ([&]
-                                  { return windows.getBounds (window).getPosition() == juce::Point<int> (37, 51); },
-                                  10000));
-    juce::Thread::sleep (200);
-    EXPECT_EQ (windows.getBounds (window), before.withPosition (37, 51));
+                                  { return windows.getBounds (window) == before.withPosition (37, 51); },
+                                  10000))
+        << windows.getBounds (window).toString();
 }
 
 struct StartArguments
@@ -220,13 +212,14 @@ TEST_P (DamagedSettingsFile, GivesTheDefaultWindowAndTheSessionGoesOn)
     auto& panel = startPanel();
     const auto window = windows.waitForWindow (windowTitle, 20000);
     ASSERT_NE (window, 0u);
-    EXPECT_EQ (windows.getBounds (window).getWidth(), 374);
-    EXPECT_EQ (windows.getBounds (window).getHeight(), 292 + menuStripHeight);
+    const auto bounds = windows.getBounds (window);
+    EXPECT_EQ (bounds.getWidth(), 374);
+    EXPECT_EQ (bounds.getHeight(), 292 + menuStripHeight);
 
     windows.requestClose (window);
     EXPECT_EQ (panel.waitForExit (30000), std::optional<int> (0));
-    EXPECT_EQ (positionOf (readSetting ("WindowPosition")).upToFirstOccurrenceOf (" ", false, false).isNotEmpty(), true)
-        << "a later save writes a valid file";
+    EXPECT_EQ (positionOf (readSetting ("WindowPosition")), bounds.toString())
+        << "a later save writes a valid file that holds where the window was";
 }
 
 INSTANTIATE_TEST_SUITE_P (Contents, DamagedSettingsFile,

@@ -1,5 +1,7 @@
 #include "controls/QuorLabel.h"
+#include "dialogs/AboutWindow.h"
 #include "panel/PanelBackgrounds.h"
+#include "resources/PanelTypeface.h"
 #include "support/EndToEndTest.h"
 
 namespace
@@ -8,7 +10,8 @@ namespace
 class Menus : public EndToEndTest
 {
 protected:
-    /** Opens a top-level menu by clicking its name, then walks it with the keyboard. */
+    /** Opens a top-level menu by clicking its name, then walks it with the keyboard, each key
+        once the menus show the previous one's effect. */
     bool choose (int menuIndex, const juce::StringArray& keys) const
     {
         // Just below the name, where the opened menu will cover the artwork.
@@ -23,17 +26,74 @@ protected:
                                10000))
             return false;
 
-        juce::Thread::sleep (150);
-
         for (const auto& key : keys)
         {
-            if (! xdotool ({ "key", key }))
+            const auto before = waitForSteadyMenus();
+
+            if (! before.has_value() || ! xdotool ({ "key", key }))
                 return false;
 
-            juce::Thread::sleep (150);
+            // Every key of a walk shows: a highlight moves, a submenu opens, the menus close.
+            if (! windows.waitFor ([&]
+                                   { return ! lookOfMenus().isSameAs (*before); },
+                                   10000))
+                return false;
         }
 
         return true;
+    }
+
+    /** What the open menus show: every window but the panel's, with its place and pixels. */
+    struct MenuLook
+    {
+        juce::Array<juce::Rectangle<int>> places;
+        juce::Array<juce::Image> pictures;
+
+        bool isSameAs (const MenuLook& other) const
+        {
+            if (places != other.places)
+                return false;
+
+            for (int i = 0; i < pictures.size(); ++i)
+                if (differingPixels (pictures[i], other.pictures[i]) > 0)
+                    return false;
+
+            return true;
+        }
+    };
+
+    MenuLook lookOfMenus() const
+    {
+        MenuLook look;
+
+        for (const auto window : windows.findAllWindows())
+        {
+            if (window != panelWindow)
+            {
+                look.places.add (windows.getBounds (window));
+                look.pictures.add (windows.capture (look.places.getLast()));
+            }
+        }
+
+        return look;
+    }
+
+    /** The look of the menus once they are drawn: the same twice in a row. */
+    std::optional<MenuLook> waitForSteadyMenus() const
+    {
+        auto last = lookOfMenus();
+        std::optional<MenuLook> steady;
+        windows.waitFor ([&]
+                         {
+            auto now = lookOfMenus();
+
+            if (now.isSameAs (last))
+                steady = now;
+
+            last = now;
+            return steady.has_value(); },
+                         10000);
+        return steady;
     }
 
     /** Where a menu name sits in the strip: each item is its text's width plus 20. */
@@ -49,8 +109,9 @@ protected:
         return x + ((int) std::ceil (font.getStringWidthFloat (names[index])) + 20) / 2;
     }
 
-    /** The sample-rate read-out as the panel draws it over its artwork, at full size. */
-    static juce::Image expectedReadOut (const juce::String& text)
+    /** The sample-rate read-out as the panel draws it over its artwork, at full size, with its
+        text in the given face. */
+    static juce::Image expectedReadOut (const juce::String& text, juce::Typeface::Ptr face = loadPanelTypeface())
     {
         const juce::Rectangle<int> bounds (150, 511, 221, 38);
         auto image = getUnlitBackground().getClippedImage (bounds).createCopy();
@@ -60,10 +121,20 @@ protected:
         label.setLookAndFeel (&look);
         label.setSize (bounds.getWidth(), bounds.getHeight());
 
+        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (face);
         juce::Graphics g (image);
         label.paintEntireComponent (g, false);
         label.setLookAndFeel (nullptr);
+        usePanelTypeface();
         return image;
+    }
+
+    /** The face the panel's text would have if it took the font the system offers it. */
+    static juce::Typeface::Ptr loadOtherFont()
+    {
+        juce::MemoryBlock data;
+        juce::File (PELVANO_OTHER_FONT).loadFileAsData (data);
+        return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
     }
 
     juce::Image shownReadOut() const
@@ -106,6 +177,22 @@ TEST_F (Menus, ChoosingASampleRateInTheConfigMenuShowsItInTheReadOut)
     saveScreenshot (windows.capture (windows.getBounds (panelWindow)), "sample-rate-96000");
 }
 
+TEST_F (Menus, TheReadOutIsDrawnInThePanelsOwnTypefaceNotInTheFontTheSystemOffers)
+{
+    startPanelAtFullSize();
+    ASSERT_NE (panelWindow, 0u);
+
+    const auto inOwnFace = expectedReadOut ("Sample Rate: 48000 Hz");
+    const auto inOtherFace = expectedReadOut ("Sample Rate: 48000 Hz", loadOtherFont());
+    ASSERT_GT (differingPixels (inOwnFace, inOtherFace), 20) << "the two faces can be told apart";
+
+    EXPECT_TRUE (windows.waitFor ([&]
+                                  { return differingPixels (shownReadOut(), inOwnFace) < 10; },
+                                  10000))
+        << differingPixels (shownReadOut(), inOwnFace) << " pixels off the panel's own face, "
+        << differingPixels (shownReadOut(), inOtherFace) << " off the other";
+}
+
 TEST_F (Menus, HelpAboutOpensTheAboutWindowBelowThePanelsTopAndItsCloseButtonClosesIt)
 {
     startPanelAtFullSize();
@@ -120,7 +207,12 @@ TEST_F (Menus, HelpAboutOpensTheAboutWindowBelowThePanelsTopAndItsCloseButtonClo
 
     // With no window manager nothing raises a newly shown window; do what one would.
     ASSERT_TRUE (xdotool ({ "windowraise", juce::String ((juce::int64) about) }));
-    juce::Thread::sleep (300);
+    AboutWindow content (windowTitle);
+    const auto expected = content.createComponentSnapshot (content.getLocalBounds());
+    EXPECT_TRUE (windows.waitFor ([&]
+                                  { return differingPixels (windows.capture (bounds), expected) < expected.getWidth() * expected.getHeight() / 100; },
+                                  10000))
+        << "the About window shows its picture, title and button";
     saveScreenshot (windows.capture (bounds), "about");
 
     ASSERT_TRUE (xdotool ({ "mousemove", juce::String (bounds.getX() + 116 + 24), juce::String (bounds.getY() + 171 + 8), "click", "1" }));

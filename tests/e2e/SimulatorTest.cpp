@@ -8,7 +8,6 @@ namespace
 constexpr int livenessTimeoutMs = 15000;
 
 // Places in the artwork of a full-size panel.
-const juce::Rectangle<int> ch1KnobAtTop { 67, 92, 20, 16 };   // the left fader of pair 1/2 at 0 dB
 const juce::Rectangle<int> ch2KnobAtTop { 97, 92, 20, 16 };   // the right fader of pair 1/2 at 0 dB
 const juce::Rectangle<int> ch5KnobAtTop { 327, 92, 20, 16 };  // the left fader of pair 5/6 at 0 dB
 const juce::Rectangle<int> rateReadOut { 140, 495, 230, 60 }; // the sample-rate read-out's strip
@@ -56,6 +55,8 @@ protected:
                                      livenessTimeoutMs);
     }
 
+    juce::Image shot() const { return windows.capture (windows.getBounds (panelWindow)); }
+
     static double difference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
     {
         // The second shot below the menu strip is in the artwork's coordinates.
@@ -67,7 +68,7 @@ protected:
         startSimulator();
         startPanelAtFullSize();
         ASSERT_NE (panelWindow, 0u);
-        ASSERT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls did not show";
+        ASSERT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls did not show";
     }
 
     PanelProcess* simulator = nullptr;
@@ -80,7 +81,7 @@ TEST_F (SimulatedInterface, AVolumeSetByAnotherProgramMovesTheFaderAndIsStored)
 
     hw ({ "volume", "5", "-20" });
 
-    EXPECT_TRUE (waitForScreen (ch5KnobAtTop, getUnlitBackground(), true)) << "the CH5 knob left the top of its track";
+    EXPECT_TRUE (waitForArtwork (ch5KnobAtTop, getUnlitBackground(), true)) << "the CH5 knob left the top of its track";
     windows.requestClose (panelWindow);
     ASSERT_TRUE (WindowProbe::waitFor ([this]
                                        { return windows.findWindows (windowTitle).isEmpty(); },
@@ -106,14 +107,14 @@ TEST_F (SimulatedInterface, UnpluggingHidesTheControlsAndPluggingBringsThemBack)
     startPanelOnSimulator();
     ASSERT_FALSE (showsOnlyArtwork (ch1KnobAtTop, getUnlitBackground()));
     hw ({ "volume", "1", "-30" });
-    ASSERT_TRUE (waitForScreen (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
+    ASSERT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
 
     hw ({ "unplug" });
-    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
     EXPECT_FALSE ((bool) status()["present"]);
 
     hw ({ "plug" });
-    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
     EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
                                 { return (double) s["volume_db"][0] == -30.0; }))
         << "the panel wrote its state, which holds the change, back";
@@ -124,13 +125,13 @@ TEST_F (SimulatedInterface, KillingTheSimulatorHidesTheControlsAndANewOneGetsThe
     startPanelOnSimulator();
     ASSERT_FALSE (showsOnlyArtwork (ch1KnobAtTop, getUnlitBackground()));
     hw ({ "volume", "1", "-30" });
-    ASSERT_TRUE (waitForScreen (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
+    ASSERT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
 
     killSimulator();
-    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
 
     startSimulator();
-    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
     EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
                                 { return (double) s["volume_db"][0] == -30.0; }))
         << "the fresh simulator got the panel's volumes";
@@ -140,15 +141,15 @@ TEST_F (SimulatedInterface, ASimulatorThatStopsAnsweringHidesTheControlsUntilItA
 {
     startPanelOnSimulator();
     hw ({ "volume", "1", "-30" });
-    ASSERT_TRUE (waitForScreen (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
+    ASSERT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
 
     // A stopped process keeps its socket: connections are taken, and nothing is ever answered.
     simulator->sendSignal (SIGSTOP);
-    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
 
     simulator->sendSignal (SIGCONT);
-    EXPECT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
-    EXPECT_TRUE (waitForScreen (ch1KnobAtTop, getUnlitBackground(), true)) << "with the interface's state";
+    EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+    EXPECT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "with the interface's state";
     saveScreenshot (shot(), "simulator-answers-again");
 }
 
@@ -158,7 +159,7 @@ TEST_F (SimulatedInterface, ARestartedPanelPushesItsStoredStateToAFreshSimulator
     auto& first = startPanelAtFullSize();
     ASSERT_NE (panelWindow, 0u);
     ASSERT_TRUE (drag (onScreen (77, 100), onScreen (77, 200)));
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the knob left the top";
     windows.requestClose (panelWindow);
     ASSERT_EQ (first.waitForExit (10000), std::optional<int> (0));
     const auto stored = readSetting ("CH12Left").value_or ("0").getDoubleValue();
@@ -197,17 +198,17 @@ TEST_F (SimulatedInterface, MetersFollowTheSignalSleepAndWake)
 {
     startPanelOnSimulator();
     hw ({ "signal", "tone" });
-    EXPECT_TRUE (waitForScreen (ch1Meter, getLitBackground(), true)) << "a full-scale tone lights the meter";
+    EXPECT_TRUE (waitForArtwork (ch1Meter, getLitBackground(), true)) << "a full-scale tone lights the meter";
 
     hw ({ "sleep" });
-    EXPECT_TRUE (waitForScreen (ch1Meter, getUnlitBackground(), true)) << "an asleep interface plays nothing";
+    EXPECT_TRUE (waitForArtwork (ch1Meter, getUnlitBackground(), true)) << "an asleep interface plays nothing";
     EXPECT_TRUE ((bool) status()["asleep"]);
 
     hw ({ "wake" });
-    EXPECT_TRUE (waitForScreen (ch1Meter, getLitBackground(), true)) << "the tone is back";
+    EXPECT_TRUE (waitForArtwork (ch1Meter, getLitBackground(), true)) << "the tone is back";
 
     hw ({ "volume", "1", "-63.5" });
-    EXPECT_TRUE (waitForScreen (ch1Meter, getUnlitBackground(), true)) << "the meter follows the fader";
+    EXPECT_TRUE (waitForArtwork (ch1Meter, getUnlitBackground(), true)) << "the meter follows the fader";
 }
 
 TEST_F (SimulatedInterface, WithMusicTheMetersMove)
@@ -230,9 +231,9 @@ TEST_F (SimulatedInterface, AMuteRestoredWhenTheInterfaceComesBackIsAppliedToIt)
 
     // A fresh simulator plays every channel at 0 dB until the panel tells it otherwise.
     killSimulator();
-    ASSERT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+    ASSERT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
     startSimulator();
-    ASSERT_TRUE (waitForScreen (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
+    ASSERT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls came back";
 
     EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
                                 { return (double) s["volume_db"][2] == -63.5 && (double) s["volume_db"][3] == -63.5 && (int) s["level"][2] == 0 && (int) s["level"][3] == 0; }))

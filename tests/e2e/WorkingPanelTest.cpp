@@ -5,6 +5,11 @@
 
 namespace
 {
+// Inside the artwork's button rectangles, which the control bounds contain.
+const juce::Rectangle<int> mute3Button { 160, 452, 33, 29 };
+const juce::Rectangle<int> mute4Button { 249, 452, 33, 29 };
+const juce::Rectangle<int> mute5Button { 292, 452, 29, 29 };
+
 /** The panel opened at its full size at a known place, so that artwork coordinates map simply. */
 class WorkingPanel : public EndToEndTest
 {
@@ -16,27 +21,35 @@ protected:
             { return value == expected; },
             10000);
     }
+
+    /** True when the button shows nearer its lit picture than its unlit one. */
+    bool looksLit (juce::Rectangle<int> button) const
+    {
+        const auto shot = windows.capture (windows.getBounds (panelWindow));
+        return distance (shot, getLitBackground(), button) < distance (shot, getUnlitBackground(), button);
+    }
+
+    bool waitUntilLit (std::initializer_list<juce::Rectangle<int>> buttons) const
+    {
+        return WindowProbe::waitFor ([&]
+                                     { return std::all_of (buttons.begin(), buttons.end(), [this] (auto button)
+                                                           { return looksLit (button); }); },
+                                     10000);
+    }
 };
 
 TEST_F (WorkingPanel, ClickingALinkedMuteLightsBothMutesOfThePairAndStoresBoth)
 {
     startPanelAtFullSize();
     ASSERT_NE (panelWindow, 0u);
+    ASSERT_FALSE (looksLit (mute3Button));
 
     ASSERT_TRUE (clickAt (onScreen (176, 465))); // "mute3"
+    EXPECT_TRUE (waitUntilLit ({ mute3Button, mute4Button }));
+    saveScreenshot (windows.capture (windows.getBounds (panelWindow)), "linked-mutes");
+
     EXPECT_TRUE (waitForStored ("mute3", "true"));
     EXPECT_TRUE (waitForStored ("mute4", "true"));
-
-    juce::Thread::sleep (300);
-    const auto shot = windows.capture (windows.getBounds (panelWindow));
-    saveScreenshot (shot, "linked-mutes");
-
-    // Inside the artwork's button rectangles, which the control bounds contain.
-    for (const auto& button : { juce::Rectangle<int> (160, 452, 33, 29), juce::Rectangle<int> (249, 452, 33, 29) })
-    {
-        SCOPED_TRACE (button.toString());
-        EXPECT_LT (distance (shot, getLitBackground(), button), distance (shot, getUnlitBackground(), button));
-    }
 }
 
 TEST_F (WorkingPanel, DraggingALinkedFaderMovesItsPairAndTheNextStartComesBackTheSame)
@@ -46,7 +59,7 @@ TEST_F (WorkingPanel, DraggingALinkedFaderMovesItsPairAndTheNextStartComesBackTh
 
     // The left knob of pair 1/2 sits at the top of its track at 0 dB.
     ASSERT_TRUE (drag (onScreen (77, 100), onScreen (77, 200)));
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the knob left the top";
     windows.requestClose (panelWindow);
     ASSERT_EQ (first.waitForExit (10000), std::optional<int> (0));
 
@@ -72,14 +85,14 @@ TEST_F (WorkingPanel, AMuteClickIsInTheSettingsFileWhenTheProcessIsKilledSoonAft
     ASSERT_NE (panelWindow, 0u);
 
     ASSERT_TRUE (clickAt (onScreen (306, 464))); // "mute5"
+    ASSERT_TRUE (waitUntilLit ({ mute5Button })) << "the click was handled";
 
-    // The panel saves a few seconds after the change on its own; a loaded machine may take longer.
-    EXPECT_TRUE (waitForSetting (
-        "mute5", [] (const auto& value)
-        { return value == std::optional<juce::String> ("true"); },
-        20000));
+    // The panel saves on its own 3 s after a change; the kill comes at a fixed moment after that,
+    // whatever the file holds by then, with some slack for a loaded machine.
+    constexpr int killAfterMs = 3000 + 4000;
+    juce::Thread::sleep (killAfterMs);
     process.sendSignal (SIGKILL);
-    process.waitForExit (10000);
+    ASSERT_TRUE (process.waitForExit (10000).has_value());
 
     EXPECT_EQ (readSetting ("mute5"), std::optional<juce::String> ("true"));
 }

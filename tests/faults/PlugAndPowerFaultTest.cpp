@@ -108,6 +108,61 @@ TEST_F (PlugAndPowerFaults, TwoHundredPlugCyclesIncludingUnplugDuringBindingAndP
     expectControlsMatchTheInterface();
 }
 
+TEST_F (PlugAndPowerFaults, TheBoundAudioDeviceVanishingWhileTheCableStaysLeavesThePanelRunningAndItsStateForTheReturn)
+{
+    machine->setOutputSignal (platform::OutputSignal::tone);
+    const auto otherDevice = machine->addAudioDevice (platform::builtInAudioDevice());
+    startPanel();
+    moveFader (panel->ch12->leftSlider, -20.0);
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return panel->levelMeters[4]->level == 126; },
+                            livenessTimeoutMs))
+        << "a full-scale tone fills channel 5's bar";
+
+    // The audio side goes (its driver was reset, say) while the interface stays on the bus.
+    machine->removeAudioDevice (pelvanoAudio);
+    const auto otherDeviceBefore = machine->findAudioDevice (otherDevice)->outputVolumesDb;
+
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return panel->levelMeters[4]->level == 0; },
+                            livenessTimeoutMs))
+        << "a device that is gone plays nothing";
+
+    // The user goes on: the controls answer, though nothing takes the writes.
+    moveFader (panel->ch34->rightSlider, -12.0); // and the linked left fader
+    click (*panel->mute7);
+    panel->getMenuForIndex (1, "Config");
+    settle();
+
+    EXPECT_TRUE (panel->mute1->isVisible());
+    EXPECT_EQ (panel->ch12->leftSlider.getValue(), -20.0);
+    EXPECT_EQ (panel->ch34->leftSlider.getValue(), -12.0);
+    EXPECT_EQ (panel->dbLabels[3]->getText(), "-12.0 dB");
+    EXPECT_TRUE (panel->mute8->getToggleState());
+    EXPECT_EQ (machine->findAudioDevice (otherDevice)->outputVolumesDb, otherDeviceBefore) << "no write went to another device";
+    EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample Rate: ") << "a device that is gone has no rate";
+
+    // It comes back as a new device, and the cable is plugged in again: the panel's state goes to it.
+    pelvanoAudio = machine->addAudioDevice (platform::pelvanoAudioDevice());
+    unplug();
+    ASSERT_TRUE (waitUntilShown (false));
+    plug();
+    ASSERT_TRUE (waitUntilShown (true));
+    settle();
+
+    EXPECT_EQ (gOutAudioObjectID, pelvanoAudio);
+    EXPECT_EQ (deviceVolume (1), -20.0f);
+    EXPECT_EQ (deviceVolume (3), -12.0f);
+    EXPECT_EQ (deviceVolume (4), -12.0f);
+    EXPECT_TRUE (panel->mute7->getToggleState() && panel->mute8->getToggleState()) << "the mutes clicked meanwhile came back";
+    EXPECT_EQ (deviceVolume (7), -63.5f);
+    EXPECT_EQ (deviceVolume (8), -63.5f);
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return panel->levelMeters[4]->level == 126; },
+                            livenessTimeoutMs))
+        << "the meters follow the new device";
+}
+
 TEST_F (PlugAndPowerFaults, AHundredSleepWakeCyclesAreEachAllowedAndNothingHangs)
 {
     startPanel();

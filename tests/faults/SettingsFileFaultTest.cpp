@@ -1,5 +1,7 @@
+#include "panel/PanelSettings.h"
 #include "panel/PanelTest.h"
 
+#include <map>
 #include <sys/stat.h>
 
 namespace
@@ -44,6 +46,25 @@ juce::String hugeText()
     juce::String text (validText().upToLastOccurrenceOf ("</PROPERTIES>", false, false));
     text << "<VALUE name=\"padding\" val=\"" << juce::String::repeatedString ("0123456789", 5 * 1024 * 1024) << "\"/>\n</PROPERTIES>\n";
     return text;
+}
+
+/** A valid file followed by 300,000 keys the panel does not know: about 21 MB. */
+juce::MemoryBlock manyUnknownKeysText()
+{
+    std::string text (validText().upToLastOccurrenceOf ("</PROPERTIES>", false, false).toStdString());
+    text.reserve (22 * 1024 * 1024);
+
+    for (int i = 0; i < 300000; ++i)
+        text += "<VALUE name=\"unknown" + std::to_string (i) + "\" val=\"0123456789012345678901234567890123456789\"/>\n";
+
+    text += "</PROPERTIES>\n";
+    return juce::MemoryBlock (text.data(), text.size());
+}
+
+/** Elements inside each other, far deeper than any stack takes one level of the reader each. */
+juce::String deeplyNestedText()
+{
+    return "<PROPERTIES>" + juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</PROPERTIES>";
 }
 
 juce::String repeatedKeyText()
@@ -115,6 +136,12 @@ const SettingsCase settingsCases[] = {
     { "50 MB file", [] (const ScopedSettingsFolder& f)
       { f.writeSettingsFile (hugeText()); },
       true, true },
+    { "300,000 unknown keys", [] (const ScopedSettingsFolder& f)
+      { f.writeSettingsFile (manyUnknownKeysText()); },
+      true, true },
+    { "elements nested 100,000 deep", [] (const ScopedSettingsFolder& f)
+      { f.writeSettingsFile (deeplyNestedText()); },
+      false, true },
     { "NaN, inf, 1e308 and -0 values", [] (const ScopedSettingsFolder& f)
       { f.writeSettingsFile (oddNumbersText()); },
       false, true },
@@ -190,7 +217,7 @@ TEST_P (DamagedSettingsFile, StartsWithTheDefaultsOrTheValidKeysAndALaterSaveWor
 
     moveFader (panel->ch34->leftSlider, -20.0);
     panel->saveVolumeSlidersUI();
-    const auto saved = panel->appProperties.getUserSettings()->saveIfNeeded();
+    const auto saved = panel->settingsSaver->saveIfNeeded();
     EXPECT_EQ (saved, GetParam().saveWorks);
 
     if (GetParam().saveWorks)
@@ -205,8 +232,122 @@ TEST_P (DamagedSettingsFile, StartsWithTheDefaultsOrTheValidKeysAndALaterSaveWor
     EXPECT_EQ (deviceVolume (3), -20.0f);
 }
 
+std::string testNameOf (const char* description)
+{
+    auto name = juce::String (description).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+    return juce::StringArray::fromTokens (name, " ", {}).joinIntoString ("_").toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P (Faults, DamagedSettingsFile, ::testing::ValuesIn (settingsCases), [] (const auto& info)
-                          {
-    auto name = juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
-    return juce::StringArray::fromTokens (name, " ", {}).joinIntoString ("_").toStdString(); });
+                          { return testNameOf (info.param.name); });
+
+/** A readable file far larger than any the panel writes. */
+struct OversizedCase
+{
+    const char* name;
+    std::function<juce::MemoryBlock()> make;
+    const char* keysKept; // in sorted order
+};
+
+juce::MemoryBlock bytesOf (const juce::String& text)
+{
+    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+/** A fader and a window position of 80 KB, which no window state is. */
+juce::MemoryBlock longWindowPositionText()
+{
+    juce::StringPairArray values;
+    values.set ("CH12Left", "-12.5");
+    values.set ("WindowPosition", juce::String::repeatedString ("120 ", 20000));
+    return bytesOf (makeSettingsText (values));
+}
+
+const OversizedCase oversizedCases[] = {
+    { "300,000 unknown keys", manyUnknownKeysText, "CH12Left link12 mute1" },
+    { "one unknown value of 50 MB", []
+      { return bytesOf (hugeText()); },
+      "CH12Left link12 mute1" },
+    { "a value of its own far longer than it writes", longWindowPositionText, "CH12Left" },
+};
+
+void PrintTo (const OversizedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OversizedSettingsFile : public PanelTest,
+                              public ::testing::WithParamInterface<OversizedCase>
+{
+};
+
+TEST_P (OversizedSettingsFile, IsSetAsideWholeAndAFileOfOnlyThePanelsOwnKeysTakesItsPlace)
+{
+    const auto original = GetParam().make();
+    folder.writeSettingsFile (original);
+
+    startPanel();
+    ASSERT_TRUE (panel->mute1->isVisible());
+    EXPECT_EQ (panel->ch12->leftSlider.getValue(), -12.5);
+
+    juce::MemoryBlock setAside;
+    EXPECT_TRUE (folder.getSettingsFile().getSiblingFile ("Pelvano.settings.damaged").loadFileAsData (setAside));
+    EXPECT_TRUE (setAside == original) << "set aside as it was, " << setAside.getSize() << " bytes";
+
+    const auto file = juce::parseXMLIfTagMatches (folder.getSettingsFile(), "PROPERTIES");
+    ASSERT_NE (file, nullptr);
+    juce::StringArray keys;
+
+    for (auto* value : file->getChildWithTagNameIterator ("VALUE"))
+        keys.add (value->getStringAttribute ("name"));
+
+    keys.sort (false);
+    EXPECT_EQ (keys.joinIntoString (" "), GetParam().keysKept);
+}
+
+INSTANTIATE_TEST_SUITE_P (Faults, OversizedSettingsFile, ::testing::ValuesIn (oversizedCases), [] (const auto& info)
+                          { return testNameOf (info.param.name); });
+/** The keys and values of a settings file. */
+std::map<juce::String, juce::String> readStoredValues (const juce::File& file)
+{
+    std::map<juce::String, juce::String> values;
+
+    if (const auto xml = juce::parseXMLIfTagMatches (file, "PROPERTIES"))
+        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+            values[value->getStringAttribute ("name")] = value->getStringAttribute ("val");
+
+    return values;
+}
+
+class OwnSettingsFile : public PanelTest
+{
+};
+
+TEST_F (OwnSettingsFile, KeepsEveryKeyThePanelStoresWhenItIsCutDown)
+{
+    startPanel();
+    moveFader (panel->ch34->leftSlider, -20.0);
+    click (*panel->mute5);
+    click (findButton ("linkMaster"));
+    auto* settings = panel->appProperties.getUserSettings();
+    settings->setValue ("WindowPosition", "120 90 748 608"); // as the window stores it
+    panel->saveVolumeSlidersUI();
+    ASSERT_TRUE (settings->saveIfNeeded());
+
+    const auto written = readStoredValues (folder.getSettingsFile());
+    ASSERT_EQ (written.size(), 24u) << "window position, eight faders, ten mutes, five links";
+
+    // The same file with keys of another program's after the panel's, past the size it is kept whole at.
+    auto text = folder.getSettingsFile().loadFileAsString().upToLastOccurrenceOf ("</PROPERTIES>", false, false).toStdString();
+
+    for (int i = 0; i < 2000; ++i)
+        text += "  <VALUE name=\"other" + std::to_string (i) + "\" val=\"0123456789012345678901234567890123456789\"/>\n";
+
+    text += "</PROPERTIES>\n";
+    folder.writeSettingsFile (juce::MemoryBlock (text.data(), text.size()));
+    ASSERT_TRUE (setAsideDamagedSettingsFile (createSettingsOptions()));
+
+    EXPECT_TRUE (folder.getSettingsFile().getSiblingFile ("Pelvano.settings.damaged").existsAsFile());
+    EXPECT_EQ (readStoredValues (folder.getSettingsFile()), written);
+}
 } // namespace

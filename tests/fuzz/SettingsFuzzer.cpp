@@ -1,5 +1,5 @@
 // The settings file as the panel reads it back: any bytes in the file must restore every fader to
-// a position inside its range and every button to a plain on or off.
+// a position inside its range, and turn a mute on or a link off only for the text the panel writes.
 #include "panel/PanelSettings.h"
 
 #include <cmath>
@@ -45,9 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     for (const auto* key : faderKeys)
         checkFader (settings.getValue (key, "0.0"));
 
+    // Only the exact text the panel writes turns a mute on or a link off: whatever else a
+    // damaged file holds never silences a channel or splits a pair.
     for (const auto* key : buttonKeys)
-        if (parseStoredMute (settings.getValue (key, "false")) && ! parseStoredLink (settings.getValue (key, "true")))
+    {
+        const auto stored = settings.getValue (key);
+
+        if ((parseStoredMute (stored) && stored != "true") || (! parseStoredLink (stored) && stored != "false"))
             std::abort();
+    }
 
     // Every stored value, whatever its key, must parse without harm.
     for (const auto& key : settings.getAllProperties().getAllKeys())

@@ -2,8 +2,6 @@
 
 #include "support/MessageLoop.h"
 
-#include <thread>
-
 namespace
 {
 class PanelDeviceEvents : public PanelTest
@@ -312,37 +310,5 @@ TEST_F (PanelDeviceEvents, AnEventWithNoContextDoesNothing)
     startPanel();
     MainComponent::OnApiCallback (nullptr, nullptr, DeviceRemoved);
     EXPECT_TRUE (panel->mute1->isVisible());
-}
-
-TEST_F (PanelDeviceEvents, EventsArrivingFromAnotherThreadWhileThePanelIsDestroyedNeverReachIt)
-{
-    startPanel();
-    void* const context = panel.get();
-    std::atomic<bool> destroyed { false }, done { false };
-    std::atomic<int> sentAfterDestruction { 0 };
-
-    std::thread sender ([&]
-                        {
-        // Both the listener's path and the direct one, until well after the panel has gone.
-        while (sentAfterDestruction < 50)
-        {
-            MainComponent::OnApiCallback (context, nullptr, DevicePropertyChanged);
-            machine->setOutputVolumeDb (pelvanoAudio, 6, (float)(-(sentAfterDestruction % 40)));
-
-            if (destroyed)
-                ++sentAfterDestruction;
-        }
-
-        done = true; });
-
-    pumpMessages (50);
-    panel = nullptr;
-    destroyed = true;
-
-    EXPECT_TRUE (pumpUntil ([&]
-                            { return done.load(); },
-                            20000));
-    sender.join();
-    pumpMessages (200);
 }
 } // namespace

@@ -29,6 +29,28 @@ juce::Array<int> tickedItems (const juce::PopupMenu& menu)
     return ticked;
 }
 
+/** Runs a step on the message thread every few milliseconds until the step says it is done. */
+class ConditionPoller final : private juce::Timer
+{
+public:
+    explicit ConditionPoller (std::function<bool()> stepToRun) :
+        step (std::move (stepToRun))
+    {
+        startTimer (5);
+    }
+
+    ~ConditionPoller() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        if (step())
+            stopTimer();
+    }
+
+    std::function<bool()> step;
+};
+
 /** The simulated machine, except that one object's next rate read answers a value no interface
     has, as an interface caught in the middle of a change may. */
 class RateGlitchingMachine final : public platform::Machine
@@ -271,18 +293,31 @@ TEST_F (PanelMenu, AboutOpensAtThePanelsLeftEdgeFiftyPixelsBelowItsTopAndClosesW
     window.setVisible (true);
 
     juce::Point<int> shownAt;
-    bool wasShowing = false;
+    bool wasShowing = false, letGo = false;
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
 
-    // Looks at the open window from inside its modal loop, then presses its close button.
-    juce::Timer::callAfterDelay (300, [&]
-                                 {
-        wasShowing = panel->aboutWindow->isShowing();
-        shownAt = panel->aboutWindow->getScreenPosition();
-        panel->aboutContent->closeButton->triggerClick(); });
+    // Looks at the open window from inside its modal loop as soon as it shows, then presses its
+    // close button. A loop still running at the deadline is ended, so that it cannot hang the test.
+    ConditionPoller poller ([&]
+                            {
+        if (! wasShowing && panel->aboutWindow->isShowing())
+        {
+            wasShowing = true;
+            shownAt = panel->aboutWindow->getScreenPosition();
+            panel->aboutContent->closeButton->triggerClick();
+        }
+
+        if (juce::Time::getMillisecondCounter() < deadline)
+            return false;
+
+        letGo = true;
+        panel->aboutWindow->exitModalState (0);
+        return true; });
 
     panel->menuItemSelected (8199, 2);
 
     EXPECT_TRUE (wasShowing);
+    EXPECT_FALSE (letGo) << "the close button did not end the modal loop";
     EXPECT_EQ (shownAt, panel->getScreenPosition().translated (0, 50));
     EXPECT_FALSE (panel->aboutWindow->isVisible()) << "hidden, not deleted";
     EXPECT_EQ (panel->aboutWindow->getContentComponent(), panel->aboutContent.get());

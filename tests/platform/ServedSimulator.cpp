@@ -18,10 +18,10 @@ ServedSimulator::~ServedSimulator()
     folder.deleteRecursively();
 }
 
-bool ServedSimulator::start()
+bool ServedSimulator::start (std::function<void()> onQuit)
 {
     std::string error;
-    return server->start (socketPath, error);
+    return server->start (socketPath, error, std::move (onQuit));
 }
 
 bool ServedSimulator::restart()

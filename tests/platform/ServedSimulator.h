@@ -13,7 +13,8 @@ public:
     explicit ServedSimulator (platform::SimulatorServer::Options options = {});
     ~ServedSimulator();
 
-    bool start();
+    /** Serves at the socket; a quit control is reported to onQuit, refused without it. */
+    bool start (std::function<void()> onQuit = {});
     void stop() { server->stop(); }
 
     /** A fresh simulator at the same socket, as after a restart of its process. */

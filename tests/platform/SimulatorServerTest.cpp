@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -128,6 +129,34 @@ TEST_F (Simulator, ARefusedControlChangesNothingAndKeepsTheConnection)
     }
 
     EXPECT_EQ (volumes(), std::vector<float> (8, 0.0f));
+}
+
+TEST_F (Simulator, RefusesQuitWhenItRunsInsideAnotherProgramAndKeepsServing)
+{
+    const auto reply = ask (control (HwControl::Action::quit));
+
+    ASSERT_TRUE (reply.has_value());
+    EXPECT_NE (reply->status, 0);
+    EXPECT_EQ (ask (control (HwControl::Action::status)).value_or (platform::Reply {}).status, 0);
+}
+
+TEST (SimulatorQuit, AnswersThenHangsUpAndTellsItsOwnerOnce)
+{
+    ServedSimulator simulator;
+    std::atomic<int> quits { 0 };
+    ASSERT_TRUE (simulator.start ([&quits]
+                                  { ++quits; }));
+
+    const auto fd = platform::connectToSocket (simulator.getSocketPath());
+    ASSERT_TRUE (fd.isValid());
+    ASSERT_TRUE (platform::writeFrame (fd.get(), platform::encode (control (HwControl::Action::quit))));
+
+    const auto reply = platform::decodeReply (platform::readFrame (fd.get(), 5000).value_or (""));
+    ASSERT_TRUE (reply.has_value());
+    EXPECT_EQ (reply->status, 0);
+    EXPECT_TRUE (serverHangsUp (fd.get()));
+    EXPECT_TRUE (ServedSimulator::waitFor ([&quits]
+                                           { return quits == 1; }));
 }
 
 TEST_F (Simulator, TakesNoConnectionBeyondItsCapAndTakesOneAgainWhenAnotherEnds)

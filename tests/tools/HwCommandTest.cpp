@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 
 namespace
@@ -95,6 +96,28 @@ TEST_F (HwCommand, SaysSoWhenNoSimulatorAnswers)
     EXPECT_TRUE (out.str().empty());
 }
 
+TEST_F (HwCommand, QuitFailsAgainstASimulatorThatOnlyItsProgramMayEnd)
+{
+    EXPECT_EQ (run ({ "quit" }), hwcommand::failed);
+    EXPECT_NE (err.str().find ("ends with it"), std::string::npos);
+    EXPECT_EQ (run ({ "status" }), hwcommand::done);
+}
+
+TEST (HwCommandQuit, AsksTheSimulatorToStopAndSaysSo)
+{
+    ServedSimulator simulator;
+    std::atomic<bool> asked { false };
+    ASSERT_TRUE (simulator.start ([&asked]
+                                  { asked = true; }));
+    std::ostringstream out, err;
+
+    EXPECT_EQ (hwcommand::run ({ "quit" }, simulator.getSocketPath(), out, err), hwcommand::done);
+    EXPECT_NE (out.str().find ("stops"), std::string::npos);
+    EXPECT_TRUE (err.str().empty());
+    EXPECT_TRUE (ServedSimulator::waitFor ([&asked]
+                                           { return asked.load(); }));
+}
+
 //==============================================================================
 struct BadArguments
 {
@@ -142,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P (
         BadArguments { "mute maybe", { "mute", "maybe" } },
         BadArguments { "signal noise", { "signal", "noise" } },
         BadArguments { "status with extras", { "status", "now" } },
+        BadArguments { "quit with extras", { "quit", "now" } },
         BadArguments { "serve as a request", { "serve" } }),
     [] (const auto& info)
     { return juce::String (info.param.what).replaceCharacter (' ', '_').toStdString(); });

@@ -111,7 +111,7 @@ Parsed parseSignal (const std::string& name)
 std::optional<Action> plainAction (const std::string& command)
 {
     const std::pair<const char*, Action> plain[] = {
-        { "status", Action::status }, { "unplug", Action::unplug }, { "plug", Action::plug }, { "sleep", Action::sleep }, { "wake", Action::wake }
+        { "status", Action::status }, { "unplug", Action::unplug }, { "plug", Action::plug }, { "sleep", Action::sleep }, { "wake", Action::wake }, { "quit", Action::quit }
     };
 
     for (const auto& [name, action] : plain)
@@ -132,9 +132,9 @@ std::size_t argumentCountOf (const std::string& command)
 
 std::string usage()
 {
-    return "usage: pelvano-hw serve | status | volume CH DB | rate HZ | mute on|off | unplug | plug | sleep | wake | signal tone|music|silence\n"
-           "The simulated Pelvano interface: serve runs it; the other commands talk to it at $PELVANO_HW_SOCKET,\n"
-           "else $XDG_RUNTIME_DIR/pelvano/hw.sock. CH is 1 to 8, DB -96 to 0.\n";
+    return "usage: pelvano-hw serve | status | volume CH DB | rate HZ | mute on|off | unplug | plug | sleep | wake | signal tone|music|silence | quit\n"
+           "The simulated Pelvano interface: serve runs it and quit ends it; the other commands talk to it at\n"
+           "$PELVANO_HW_SOCKET, else $XDG_RUNTIME_DIR/pelvano/hw.sock. CH is 1 to 8, DB -96 to 0.\n";
 }
 
 Parsed parse (const std::vector<std::string>& arguments)

@@ -5,10 +5,12 @@
 
 #include <csignal>
 #include <iostream>
+#include <unistd.h>
 
 namespace
 {
-/** Serves until SIGINT or SIGTERM, which every thread leaves to the main one. */
+/** Serves until SIGINT or SIGTERM, which every thread leaves to the main one, or until a quit
+    control, which ends it the same way. */
 int serve (const std::string& socketPath)
 {
     sigset_t endSignals;
@@ -20,7 +22,8 @@ int serve (const std::string& socketPath)
     platform::SimulatorServer server;
     std::string error;
 
-    if (! server.start (socketPath, error))
+    if (! server.start (socketPath, error, []
+                        { ::kill (::getpid(), SIGTERM); }))
     {
         std::cerr << "pelvano-hw: " << error << "\n";
         return hwcommand::failed;

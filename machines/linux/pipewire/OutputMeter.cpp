@@ -62,6 +62,7 @@ OutputMeter::~OutputMeter()
 std::vector<float> OutputMeter::getPeaks()
 {
     lastAsked = PeakWindow::Clock::now();
+    const std::lock_guard<std::mutex> guard (windowLock);
     return window.peaksAt (lastAsked);
 }
 
@@ -100,6 +101,7 @@ void OutputMeter::take (const spa_data& data)
     const auto frames = size / (sizeof (float) * channels);
     const auto length = std::chrono::duration_cast<PeakWindow::Clock::duration> (std::chrono::duration<double> ((double) frames / rate));
 
+    const std::lock_guard<std::mutex> guard (windowLock);
     window.add (PeakWindow::Clock::now(), length, (const float*) ((const std::uint8_t*) data.data + offset), frames, channels);
 }
 } // namespace linuxaudio

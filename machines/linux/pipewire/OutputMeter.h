@@ -4,6 +4,7 @@
 
 #include <pipewire/stream.h>
 
+#include <mutex>
 #include <string>
 
 namespace linuxaudio
@@ -11,7 +12,7 @@ namespace linuxaudio
 /** A capture stream on a sink's monitor, which carries what the sink plays after its software
     volume and before any hardware volume, and the peaks of what it brought in. Channels are
     taken one to one, never remixed. Lives on the PipeWire loop: made, read and destroyed with
-    the loop locked, and its stream is processed on the loop's thread. */
+    the loop locked; its window is guarded of its own, whichever thread processes the stream. */
 class OutputMeter final
 {
 public:
@@ -36,6 +37,7 @@ private:
     pw_stream* stream = nullptr;
     spa_hook listener {};
     int rate = 48000;
+    std::mutex windowLock; // the stream may be processed on PipeWire's data thread
     PeakWindow window;
     PeakWindow::Clock::time_point lastAsked = PeakWindow::Clock::now();
 };

@@ -1,6 +1,34 @@
 #include "EndToEndTest.h"
 
+#include "panel/PanelBackgrounds.h"
 #include "support/ScopedSettingsFolder.h"
+
+namespace
+{
+constexpr int controlsTimeoutMs = 20000;
+
+/** The row of dB read-outs as shares of the artwork's height: they hold text exactly while the
+    controls show, whatever the faders' positions. */
+constexpr float readOutTop = 0.710616f, readOutHeight = 0.0496575f;
+
+int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+
+            if (std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue()) > 48)
+                ++count;
+        }
+    }
+
+    return count;
+}
+} // namespace
 
 EndToEndTest::EndToEndTest() :
     root (juce::File::createTempFile ("pelvano-e2e"))
@@ -9,6 +37,11 @@ EndToEndTest::EndToEndTest() :
     root.getChildFile ("config").createDirectory();
     root.getChildFile ("runtime").createDirectory();
     ::chmod (root.getChildFile ("runtime").getFullPathName().toRawUTF8(), 0700);
+
+    // The only font the panel finds is unlike its own, so that text it drew in any face but its
+    // own would show on screen.
+    root.getChildFile ("fonts").createDirectory();
+    juce::File (PELVANO_OTHER_FONT).copyFileTo (root.getChildFile ("fonts").getChildFile (juce::File (PELVANO_OTHER_FONT).getFileName()));
 }
 
 EndToEndTest::~EndToEndTest()
@@ -19,8 +52,9 @@ EndToEndTest::~EndToEndTest()
 
 void EndToEndTest::SetUp()
 {
-    if (! server.isRunning())
-        GTEST_SKIP() << "no X server (Xvfb) could be started";
+    // tools/setup.sh installs both; a machine without them must not pass for a tested one.
+    ASSERT_TRUE (server.isRunning()) << "no X server (Xvfb) could be started";
+    ASSERT_TRUE (xdotool ({ "version" })) << "xdotool does not run";
 }
 
 PanelProcess::Environment EndToEndTest::makeEnvironment() const
@@ -31,6 +65,7 @@ PanelProcess::Environment EndToEndTest::makeEnvironment() const
         { "XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toStdString() },
         { "XDG_RUNTIME_DIR", root.getChildFile ("runtime").getFullPathName().toStdString() },
         { "PELVANO_HW_SOCKET", getHwSocketPath().toStdString() },
+        { "JUCE_FONT_PATH", root.getChildFile ("fonts").getFullPathName().toStdString() },
         { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
         { "ASAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {}).toStdString() },
         { "UBSAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("UBSAN_OPTIONS", {}).toStdString() },
@@ -49,6 +84,12 @@ PanelProcess::Environment EndToEndTest::makeEnvironment() const
 PanelProcess& EndToEndTest::startPanel (const juce::StringArray& arguments)
 {
     processes.push_back (std::make_unique<PanelProcess> (arguments, makeEnvironment()));
+    return *processes.back();
+}
+
+PanelProcess& EndToEndTest::startPanelIn (const PanelProcess::Environment& environment, PanelProcess::ErrorOutput errorOutput)
+{
+    processes.push_back (std::make_unique<PanelProcess> (juce::StringArray(), environment, errorOutput));
     return *processes.back();
 }
 
@@ -105,9 +146,47 @@ PanelProcess& EndToEndTest::restartPanel()
     auto& process = startPanel();
     panelWindow = windows.waitForWindow (windowTitle, 20000);
 
-    // The interface is reported once the message loop runs; give the controls time to show.
-    juce::Thread::sleep (1000);
+    // The interface is reported once the message loop runs, so the controls come a little later.
+    if (panelWindow != 0)
+    {
+        EXPECT_TRUE (waitForControls (panelWindow)) << "the controls did not show";
+    }
+
     return process;
+}
+
+bool EndToEndTest::showsControls (XWindowId window) const
+{
+    const auto content = windows.getBounds (window).withTrimmedTop (menuStripHeight);
+
+    if (content.isEmpty())
+        return false;
+
+    const auto artwork = rescaleBackground (getUnlitBackground(), content.getWidth(), content.getHeight());
+    const juce::Rectangle<int> readOuts (0, (int) (readOutTop * (float) content.getHeight()),
+                                         content.getWidth(), (int) (readOutHeight * (float) content.getHeight()));
+
+    // The ten read-outs' texts cover far more than this; with no text the row is the artwork's.
+    return countDifferingPixels (windows.capture (content), artwork, readOuts) > 100;
+}
+
+bool EndToEndTest::waitForControls (XWindowId window) const
+{
+    return WindowProbe::waitFor ([&]
+                                 { return showsControls (window); },
+                                 controlsTimeoutMs);
+}
+
+bool EndToEndTest::showsOnlyArtwork (juce::Rectangle<int> area, const juce::Image& artwork) const
+{
+    return distance (windows.capture (windows.getBounds (panelWindow)), artwork, area) < 12.0;
+}
+
+bool EndToEndTest::waitForArtwork (juce::Rectangle<int> area, const juce::Image& artwork, bool shown) const
+{
+    return WindowProbe::waitFor ([&]
+                                 { return showsOnlyArtwork (area, artwork) == shown; },
+                                 controlsTimeoutMs);
 }
 
 juce::File EndToEndTest::getSettingsFile() const
@@ -169,42 +248,23 @@ bool EndToEndTest::xdotool (const juce::StringArray& arguments) const
 
 bool EndToEndTest::drag (juce::Point<int> from, juce::Point<int> to) const
 {
-    if (! xdotool ({ "mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1" }))
-        return false;
-
+    // One run of xdotool: the server queues the events in order, as a hand's would arrive.
+    juce::StringArray arguments { "mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1" };
     constexpr int steps = 10;
 
     for (int i = 1; i <= steps; ++i)
     {
         const auto at = from + (to - from) * i / steps;
-        xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y) });
-        juce::Thread::sleep (15);
+        arguments.addArray ({ "mousemove", juce::String (at.x), juce::String (at.y) });
     }
 
-    return xdotool ({ "mouseup", "1" });
+    arguments.addArray ({ "mouseup", "1" });
+    return xdotool (arguments);
 }
 
 bool EndToEndTest::clickAt (juce::Point<int> at) const
 {
     return xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" });
-}
-
-juce::Image EndToEndTest::shot() const
-{
-    return windows.capture (windows.getBounds (panelWindow));
-}
-
-bool EndToEndTest::showsOnlyArtwork (juce::Rectangle<int> area, const juce::Image& artwork) const
-{
-    return distance (shot(), artwork, area) < 12.0;
-}
-
-bool EndToEndTest::waitForScreen (juce::Rectangle<int> area, const juce::Image& artwork, bool expected) const
-{
-    constexpr int screenTimeoutMs = 15000;
-    return WindowProbe::waitFor ([&]
-                                 { return showsOnlyArtwork (area, artwork) == expected; },
-                                 screenTimeoutMs);
 }
 
 double EndToEndTest::distance (const juce::Image& shot, const juce::Image& artwork, juce::Rectangle<int> area)

@@ -23,6 +23,12 @@ protected:
     /** Starts the panel; the process is owned by the fixture and killed at the end if still running. */
     PanelProcess& startPanel (const juce::StringArray& arguments = {});
 
+    /** The environment the panel starts in: this test's display, home and private folders. */
+    PanelProcess::Environment makeEnvironment() const;
+
+    /** Starts the panel in an environment of the test's choice, owned like the others. */
+    PanelProcess& startPanelIn (const PanelProcess::Environment& environment, PanelProcess::ErrorOutput errorOutput);
+
     /** Starts another binary of ours in the panel's environment, owned like the panel. */
     PanelProcess& startProgram (const juce::String& binary, const juce::StringArray& arguments);
 
@@ -33,24 +39,28 @@ protected:
         window (kept in `panelWindow`) and for the interface to have arrived. */
     PanelProcess& startPanelAtFullSize();
 
-    /** Starts the panel again with the settings as they are; the window goes to `panelWindow`. */
+    /** Starts the panel again with the settings as they are; the window goes to `panelWindow`.
+        Waits until the controls show, as they do once the interface has arrived. */
     PanelProcess& restartPanel();
 
+    /** True when the panel's window, at whatever size, shows its controls over the artwork. */
+    bool showsControls (XWindowId window) const;
+    bool waitForControls (XWindowId window) const;
+
+    /** True when an area of the full-size panel looks like the artwork there, as where no control
+        covers it; the wait is for it to become so (shown) or to stop being so. */
+    bool showsOnlyArtwork (juce::Rectangle<int> area, const juce::Image& artwork) const;
+    bool waitForArtwork (juce::Rectangle<int> area, const juce::Image& artwork, bool shown) const;
+
     static constexpr int fullSizeX = 120, fullSizeY = 90;
+
+    /** Where the knob of channel 1 sits at 0 dB, in the artwork of a full-size panel. */
+    static inline const juce::Rectangle<int> ch1KnobAtTop { 67, 92, 20, 16 };
 
     /** A point of the artwork (base coordinates) on the screen of a full-size panel. */
     static juce::Point<int> onScreen (int x, int y) { return { fullSizeX + x, fullSizeY + menuStripHeight + y }; }
 
     bool clickAt (juce::Point<int> at) const;
-
-    /** What the panel's window shows now. */
-    juce::Image shot() const;
-
-    /** True when the area on screen looks like the artwork there, as when no control covers it. */
-    bool showsOnlyArtwork (juce::Rectangle<int> area, const juce::Image& artwork) const;
-
-    /** Waits until the area does (or does not) look like the artwork; false after 15 s. */
-    bool waitForScreen (juce::Rectangle<int> area, const juce::Image& artwork, bool expected) const;
 
     /** Mean colour distance between a shot of the full-size window and an image of the artwork,
         over a rectangle of the artwork. */
@@ -88,7 +98,6 @@ protected:
     PanelProcess::Environment extraEnvironment;
 
 private:
-    PanelProcess::Environment makeEnvironment() const;
     juce::String getHwSocketPath() const;
 
     juce::File root;

@@ -1,6 +1,7 @@
 #include "PanelProcess.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -8,13 +9,16 @@
 
 #include <vector>
 
-PanelProcess::PanelProcess (const juce::StringArray& arguments, const Environment& environment) :
-    PanelProcess (getBinaryPath(), arguments, environment)
+PanelProcess::PanelProcess (const juce::StringArray& arguments, const Environment& environment, ErrorOutput errorOutput) :
+    PanelProcess (getBinaryPath(), arguments, environment, errorOutput)
 {
 }
 
-PanelProcess::PanelProcess (const juce::String& binary, const juce::StringArray& arguments, const Environment& environment)
+PanelProcess::PanelProcess (const juce::String& binary, const juce::StringArray& arguments, const Environment& environment, ErrorOutput errorOutput)
 {
+    // A file rather than a pipe: a process that writes much while nobody reads must not block.
+    const auto errorFd = errorOutput == ErrorOutput::kept ? openErrorOutputFile() : -1;
+
     std::vector<std::string> argumentStrings { binary.toStdString() };
 
     for (const auto& argument : arguments)
@@ -41,9 +45,27 @@ PanelProcess::PanelProcess (const juce::String& binary, const juce::StringArray&
     if (pid == 0)
     {
         ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+
+        if (errorFd >= 0)
+            ::dup2 (errorFd, STDERR_FILENO);
+
         ::execve (argv[0], argv.data(), envp.data());
         ::_exit (127);
     }
+
+    if (errorFd >= 0)
+        ::close (errorFd);
+}
+
+int PanelProcess::openErrorOutputFile()
+{
+    errorOutputFile = juce::File::createTempFile ("pelvano-stderr");
+    return ::open (errorOutputFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+juce::String PanelProcess::readErrorOutput() const
+{
+    return errorOutputFile.loadFileAsString();
 }
 
 PanelProcess::~PanelProcess()
@@ -53,6 +75,8 @@ PanelProcess::~PanelProcess()
         sendSignal (SIGKILL);
         waitForExit (5000);
     }
+
+    errorOutputFile.deleteFile();
 }
 
 bool PanelProcess::isRunning()

@@ -12,9 +12,18 @@ class PanelProcess final
 public:
     using Environment = std::map<std::string, std::string>;
 
-    PanelProcess (const juce::StringArray& arguments, const Environment& environment);
-    PanelProcess (const juce::String& binary, const juce::StringArray& arguments, const Environment& environment);
+    enum class ErrorOutput
+    {
+        shared, ///< the process writes to the test's own stderr
+        kept    ///< the process's stderr is kept for readErrorOutput
+    };
+
+    PanelProcess (const juce::StringArray& arguments, const Environment& environment, ErrorOutput errorOutput = ErrorOutput::shared);
+    PanelProcess (const juce::String& binary, const juce::StringArray& arguments, const Environment& environment, ErrorOutput errorOutput = ErrorOutput::shared);
     ~PanelProcess();
+
+    /** What the process has written to its stderr so far, when it was kept. */
+    juce::String readErrorOutput() const;
 
     bool isRunning();
 
@@ -32,6 +41,9 @@ public:
     static juce::String getBinaryPath();
 
 private:
+    int openErrorOutputFile();
+
+    juce::File errorOutputFile;
     pid_t pid = -1;
     std::optional<int> exitCode;
     std::optional<long> peakResidentKiB;

@@ -10,7 +10,18 @@ WindowProbe::WindowProbe (Display* connectionToUse) :
 
 juce::Array<XWindowId> WindowProbe::findWindows (const juce::String& title) const
 {
-    juce::Array<Window> found;
+    juce::Array<XWindowId> found;
+
+    for (const auto window : findAllWindows())
+        if (getTitle (window) == title)
+            found.add (window);
+
+    return found;
+}
+
+juce::Array<XWindowId> WindowProbe::findAllWindows() const
+{
+    juce::Array<XWindowId> found;
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
@@ -21,7 +32,7 @@ juce::Array<XWindowId> WindowProbe::findWindows (const juce::String& title) cons
         return found;
 
     for (unsigned int i = 0; i < count; ++i)
-        if (isViewable (children[i]) && getTitle (children[i]) == title)
+        if (isViewable (children[i]))
             found.add (children[i]);
 
     if (children != nullptr)

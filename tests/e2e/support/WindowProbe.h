@@ -11,6 +11,9 @@ public:
     /** Every mapped top-level window with this title. */
     juce::Array<XWindowId> findWindows (const juce::String& title) const;
 
+    /** Every mapped top-level window, lowest first. */
+    juce::Array<XWindowId> findAllWindows() const;
+
     /** Waits until exactly one mapped window with this title exists; 0 if none appeared. */
     XWindowId waitForWindow (const juce::String& title, int timeoutMs) const;
 

@@ -97,3 +97,17 @@ juce::Rectangle<int> XServer::getScreenBounds() const
     const auto screen = DefaultScreen (connection);
     return { 0, 0, DisplayWidth (connection, screen), DisplayHeight (connection, screen) };
 }
+
+juce::String XServer::findNameWithNoServer()
+{
+    // Far above the numbers that servers started with -displayfd take.
+    for (int number = 20000;; ++number)
+    {
+        const auto name = ":" + juce::String (number);
+
+        if (auto* other = XOpenDisplay (name.toRawUTF8()))
+            XCloseDisplay (other);
+        else
+            return name;
+    }
+}

@@ -22,6 +22,9 @@ public:
     _XDisplay* getConnection() const noexcept { return connection; }
     juce::Rectangle<int> getScreenBounds() const;
 
+    /** A display name that no X server answers, tried before it is given. */
+    static juce::String findNameWithNoServer();
+
 private:
     pid_t serverPid = -1;
     int displayNumber = -1;

@@ -1,0 +1,65 @@
+#include "panel/SettingsSaver.h"
+
+SettingsSaver::SettingsSaver (juce::PropertiesFile& settingsToSave) :
+    settings (settingsToSave)
+{
+    settings.addChangeListener (this);
+}
+
+SettingsSaver::~SettingsSaver()
+{
+    settings.removeChangeListener (this);
+
+    // What cannot be saved now is lost either way; JUCE's save at its end would only put a cut
+    // file in place of the previous one.
+    if (! saveIfNeeded())
+        settings.setNeedsToBeSaved (false);
+}
+
+bool SettingsSaver::saveIfNeeded()
+{
+    stopTimer();
+
+    if (! settings.needsToBeSaved())
+        return true;
+
+    if (! writeSettingsFile (settings, settings.getFile()))
+        return false;
+
+    settings.setNeedsToBeSaved (false);
+    return true;
+}
+
+void SettingsSaver::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    startTimer (millisecondsBeforeSaving);
+}
+
+void SettingsSaver::timerCallback()
+{
+    saveIfNeeded();
+}
+
+bool writeSettingsFile (const juce::PropertySet& settings, const juce::File& file)
+{
+    if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    const auto text = settings.createXml ("PROPERTIES")->toString();
+    const juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! out.writeText (text, false, false, nullptr))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // A write that stops part way reports no error, so the file must be seen to hold every byte.
+    return temporary.getFile().getSize() == (juce::int64) text.getNumBytesAsUTF8() && temporary.overwriteTargetFileWithTemporary();
+}

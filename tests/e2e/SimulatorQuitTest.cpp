@@ -1,0 +1,35 @@
+#include "support/EndToEndTest.h"
+
+namespace
+{
+constexpr int livenessTimeoutMs = 15000;
+
+/** pelvano-hw as its own process, ended by another program's request. */
+class SimulatorProcess : public EndToEndTest
+{
+protected:
+    PanelProcess& startSimulator()
+    {
+        auto& simulator = startProgram (PELVANO_HW_PATH, { "serve" });
+        EXPECT_TRUE (WindowProbe::waitFor ([this]
+                                           { return runHw ({ "status" }) == 0; },
+                                           livenessTimeoutMs))
+            << "the simulator did not start";
+        return simulator;
+    }
+};
+
+TEST_F (SimulatorProcess, QuitAnswersThenEndsItCleanlyAndANewOneServesInItsPlace)
+{
+    auto& simulator = startSimulator();
+
+    juce::String answer;
+    EXPECT_EQ (runHw ({ "quit" }, &answer), 0);
+    EXPECT_TRUE (answer.contains ("stops")) << answer;
+    EXPECT_EQ (simulator.waitForExit (livenessTimeoutMs), std::optional<int> (0));
+    EXPECT_EQ (runHw ({ "status" }), 1) << "nothing answers any more";
+
+    startSimulator();
+    EXPECT_EQ (runHw ({ "volume", "1", "-6" }), 0);
+}
+} // namespace

@@ -1,0 +1,117 @@
+#include "PanelTest.h"
+
+#include <set>
+
+namespace
+{
+struct Tip
+{
+    const char* control; // a button's component name, or the master group's fader
+    const char* text;
+};
+
+const Tip tips[] {
+    { "link12", "LINK: channels 1 and 2 move together, keeping their offset, and mute together" },
+    { "link34", "LINK: channels 3 and 4 move together, keeping their offset, and mute together" },
+    { "link56", "LINK: channels 5 and 6 move together, keeping their offset, and mute together" },
+    { "link78", "LINK: channels 7 and 8 move together, keeping their offset, and mute together" },
+    { "linkMaster", "LINK: the master faders move together, keeping their offset, and either master mute mutes every channel" },
+    { "mute1", "Mutes channel 1; with LINK on, channels 1 and 2" },
+    { "mute2", "Mutes channel 2; with LINK on, channels 1 and 2" },
+    { "mute3", "Mutes channel 3; with LINK on, channels 3 and 4" },
+    { "mute4", "Mutes channel 4; with LINK on, channels 3 and 4" },
+    { "mute5", "Mutes channel 5; with LINK on, channels 5 and 6" },
+    { "mute6", "Mutes channel 6; with LINK on, channels 5 and 6" },
+    { "mute7", "Mutes channel 7; with LINK on, channels 7 and 8" },
+    { "mute8", "Mutes channel 8; with LINK on, channels 7 and 8" },
+    { "muteMasterL", "Mutes the left channels 1, 3, 5 and 7; with LINK on, all eight" },
+    { "muteMasterR", "Mutes the right channels 2, 4, 6 and 8; with LINK on, all eight" },
+    { "MasterSlider.Left", "Master: moves the left faders (channels 1, 3, 5 and 7) by as much as it moves" },
+    { "MasterSlider.Right", "Master: moves the right faders (channels 2, 4, 6 and 8) by as much as it moves" },
+};
+
+/** A panel with the interface plugged in, its controls shown, as a window shows it. */
+class PanelTooltips : public PanelTest
+{
+protected:
+    void SetUp() override
+    {
+        startPanel();
+        panel->setVisible (true);
+    }
+
+    juce::Component& controlNamed (const juce::String& name) const
+    {
+        if (name == "MasterSlider.Left")
+            return panel->masterSlider->leftSlider;
+
+        if (name == "MasterSlider.Right")
+            return panel->masterSlider->rightSlider;
+
+        return findButton (name);
+    }
+
+    void forEachDescendant (juce::Component& parent, const std::function<void (juce::Component&)>& visit) const
+    {
+        for (auto* child : parent.getChildren())
+        {
+            visit (*child);
+            forEachDescendant (*child, visit);
+        }
+    }
+};
+
+TEST_F (PanelTooltips, EachLinkMuteAndMasterFaderExplainsItselfWhereThePointerRestsOnIt)
+{
+    for (const auto& tip : tips)
+    {
+        auto& control = controlNamed (tip.control);
+        ASSERT_TRUE (control.isVisible()) << tip.control;
+
+        // The tooltip window asks the component under the pointer, so that one must be the control.
+        const auto centre = panel->getLocalPoint (&control, control.getLocalBounds().getCentre());
+        auto* underPointer = panel->getComponentAt (centre);
+        EXPECT_EQ (underPointer, &control) << tip.control;
+
+        auto* client = dynamic_cast<juce::TooltipClient*> (underPointer);
+        ASSERT_NE (client, nullptr) << tip.control;
+        EXPECT_EQ (client->getTooltip(), juce::String (tip.text)) << tip.control;
+    }
+}
+
+TEST_F (PanelTooltips, NothingElseThePanelShowsHasATooltip)
+{
+    std::set<juce::Component*> described;
+
+    for (const auto& tip : tips)
+        described.insert (&controlNamed (tip.control));
+
+    int clients = 0;
+
+    forEachDescendant (*panel, [&] (juce::Component& component)
+                       {
+        auto* client = dynamic_cast<juce::TooltipClient*> (&component);
+
+        if (client == nullptr || described.count (&component) > 0)
+            return;
+
+        ++clients;
+        EXPECT_EQ (client->getTooltip(), juce::String()) << component.getName() << " says something"; });
+
+    EXPECT_GT (clients, 0) << "the channel faders at least can hold a tooltip";
+}
+
+TEST_F (PanelTooltips, TheTooltipWindowIsPartOfThePanelAndHiddenUntilATipIsDue)
+{
+    std::vector<juce::TooltipWindow*> windows;
+
+    forEachDescendant (*panel, [&] (juce::Component& component)
+                       {
+        if (auto* window = dynamic_cast<juce::TooltipWindow*> (&component))
+            windows.push_back (window); });
+
+    ASSERT_EQ (windows.size(), 1u) << "one tooltip window, or each tip would show twice";
+    EXPECT_EQ (windows.front()->getParentComponent(), panel.get());
+    EXPECT_FALSE (windows.front()->isVisible());
+}
+} // namespace
