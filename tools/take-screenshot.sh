@@ -24,7 +24,7 @@ cat > "$scratch/config/Pelvano/Pelvano.settings" <<'XML'
 <PROPERTIES><VALUE name="WindowPosition" val="0 0 748 608"/></PROPERTIES>
 XML
 
-HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime" "$binary" >/dev/null 2>&1 &
+PELVANO_MACHINE=simulated HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime" "$binary" >/dev/null 2>&1 &
 panel_pid=$!
 
 window=""

@@ -36,6 +36,7 @@ std::unique_ptr<PanelProcess> ProgramRuns::launch (const Program& program, std::
         { "XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toStdString() },
         { "XDG_RUNTIME_DIR", home.getChildFile ("runtime").getFullPathName().toStdString() },
         { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
+        { "PELVANO_MACHINE", "simulated" },
     };
 
     const auto startMs = juce::Time::getMillisecondCounterHiRes();

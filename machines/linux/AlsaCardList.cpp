@@ -1,15 +1,19 @@
 #include "machines/linux/AlsaCardList.h"
 
-#include "machines/linux/MissingPiece.h"
+#include "machines/linux/MissingPieces.h"
 
 #include <alsa/asoundlib.h>
 #include <libudev.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <unistd.h>
 
 namespace platform
 {
@@ -23,6 +27,11 @@ struct HintsDeleter
 struct ControlDeleter
 {
     void operator() (snd_ctl_t* control) const { snd_ctl_close (control); }
+};
+
+struct DirectoryDeleter
+{
+    void operator() (DIR* directory) const { closedir (directory); }
 };
 
 struct UdevDeleter
@@ -57,14 +66,36 @@ std::vector<std::string> controlNames()
     return names;
 }
 
-std::optional<AlsaCardIdentity> readIdentity (const std::string& controlName)
+/** ALSA leaves out the kernel's cards that the user may not open, without a word: their device
+    files tell. */
+void checkDeviceAccess (MissingPieces& missing)
+{
+    const std::string folder = "/dev/snd";
+    const std::unique_ptr<DIR, DirectoryDeleter> devices (opendir (folder.c_str()));
+
+    if (devices == nullptr)
+        return;
+
+    while (const auto* entry = readdir (devices.get()))
+    {
+        const auto path = folder + "/" + entry->d_name;
+
+        if (std::string (entry->d_name).rfind ("controlC", 0) == 0 && ::access (path.c_str(), R_OK | W_OK) != 0)
+        {
+            missing.report ("no access to the sound devices (" + path + ": " + std::strerror (errno) + ")", "their cards are not listed");
+            return;
+        }
+    }
+}
+
+std::optional<AlsaCardIdentity> readIdentity (const std::string& controlName, MissingPieces& missing)
 {
     snd_ctl_t* opened = nullptr;
 
     if (const auto error = snd_ctl_open (&opened, controlName.c_str(), SND_CTL_NONBLOCK); error < 0)
     {
         if (error == -EACCES || error == -EPERM)
-            reportMissingPiece ("no access to the sound devices (" + controlName + ": " + snd_strerror (error) + ")", "their cards are not listed");
+            missing.report ("no access to the sound devices (" + controlName + ": " + snd_strerror (error) + ")", "their cards are not listed");
 
         return std::nullopt;
     }
@@ -118,13 +149,14 @@ void placeInSysfs (AlsaCard& card, udev* context)
 }
 } // namespace
 
-std::vector<AlsaCard> findAlsaCards()
+std::vector<AlsaCard> findAlsaCards (MissingPieces& missing)
 {
     std::vector<AlsaCard> cards;
+    checkDeviceAccess (missing);
 
     for (const auto& name : controlNames())
     {
-        const auto identity = readIdentity (name);
+        const auto identity = readIdentity (name, missing);
 
         if (! identity.has_value())
             continue;

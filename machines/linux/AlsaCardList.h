@@ -1,12 +1,13 @@
 #pragma once
 
 #include "machines/linux/AlsaCard.h"
+#include "machines/linux/MissingPieces.h"
 
 namespace platform
 {
 /** The cards behind ALSA's control devices, as its device-name hints list them, so that a card
     defined in the ALSA configuration counts as well as one of the kernel's. A card reached by
     several names is listed once, by its kernel name where it has one. Streams are left out: see
-    readAlsaStreams. */
-std::vector<AlsaCard> findAlsaCards();
+    readAlsaStreams. A card the user may not open is told to the missing pieces. */
+std::vector<AlsaCard> findAlsaCards (MissingPieces& missing);
 } // namespace platform

@@ -90,23 +90,28 @@ void CardMixer::chooseOutputs()
         if (hasVolumeInDb (element))
             volumes.push_back (element);
 
-    if (volumes.empty())
-        return;
-
-    // The control with the most channels, the first of them; a card of mono controls has one per output.
-    const auto widest = *std::max_element (volumes.begin(), volumes.end(), [] (auto* a, auto* b)
-                                           { return playbackChannelsOf (a).size() < playbackChannelsOf (b).size(); });
-    const auto chosen = playbackChannelsOf (widest).size() > 1 ? std::vector<snd_mixer_elem_t*> { widest } : volumes;
-
-    for (auto* element : chosen)
+    if (! volumes.empty())
     {
-        for (const auto channel : playbackChannelsOf (element))
-            if (outputs.size() < mostOutputs)
-                outputs.push_back ({ element, channel });
+        // The control with the most channels, the first of them; a card of mono controls has one per output.
+        const auto widest = *std::max_element (volumes.begin(), volumes.end(), [] (auto* a, auto* b)
+                                               { return playbackChannelsOf (a).size() < playbackChannelsOf (b).size(); });
+        const auto chosen = playbackChannelsOf (widest).size() > 1 ? std::vector<snd_mixer_elem_t*> { widest } : volumes;
 
-        if (snd_mixer_selem_has_playback_switch (element))
-            switches.push_back (element);
+        for (auto* element : chosen)
+        {
+            for (const auto channel : playbackChannelsOf (element))
+                if (outputs.size() < mostOutputs)
+                    outputs.push_back ({ element, channel });
+
+            if (snd_mixer_selem_has_playback_switch (element))
+                switches.push_back (element);
+        }
     }
+
+    // Without a switch on the volume, the card's first playback switch is its mute.
+    for (auto* element = snd_mixer_first_elem (mixer); element != nullptr && switches.empty(); element = snd_mixer_elem_next (element))
+        if (snd_mixer_selem_is_active (element) && snd_mixer_selem_has_playback_switch (element))
+            switches.push_back (element);
 }
 
 void CardMixer::chooseRange()

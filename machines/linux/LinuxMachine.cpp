@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace platform
 {
@@ -68,43 +69,83 @@ PropertyAddress volumeDecibelsAt (std::uint32_t element)
 const PropertyAddress muteAddress { kAudioDevicePropertyMute, kAudioObjectPropertyScopeOutput, kAudioObjectPropertyElementMain };
 const PropertyAddress rateAddress { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
 const PropertyAddress deviceListAddress { kAudioHardwarePropertyDevices, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain };
+
+/** ALSA's own messages go nowhere: its failures come back as error codes, and the machine tells
+    what matters in lines of its own. */
+void ignoreAlsaMessage (const char*, int, const char*, int, const char*, ...)
+{
+}
 } // namespace
 
 LinuxMachine::LinuxMachine (std::unique_ptr<AudioGraph> graphToUse) :
-    graph (std::move (graphToUse)),
-    sleepWatch (*this),
-    usbBus (*this)
+    sleepWatch (*this, missingPieces),
+    usbBus (*this, missingPieces)
 {
-    if (graph != nullptr)
-        graph->setListener (this);
+    snd_lib_error_set_handler (ignoreAlsaMessage);
+    useGraph (std::move (graphToUse));
+}
+
+LinuxMachine::LinuxMachine (GraphConnection connectGraph) :
+    LinuxMachine()
+{
+    graphConnector = std::thread ([this, connectGraph]
+                                  { useGraph (connectGraph()); });
 }
 
 LinuxMachine::~LinuxMachine()
 {
-    if (graph != nullptr)
-        graph->setListener (nullptr);
+    if (graphConnector.joinable())
+        graphConnector.join();
+
+    if (const auto used = currentGraph())
+        used->setListener (nullptr);
+}
+
+void LinuxMachine::useGraph (std::unique_ptr<AudioGraph> graphToUse)
+{
+    if (graphToUse == nullptr)
+        return;
+
+    graphToUse->setListener (this);
+
+    {
+        const std::lock_guard<std::mutex> guard (graphLock);
+        graph = std::move (graphToUse);
+    }
+
+    std::vector<std::string> uids;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        for (const auto& card : cards)
+            uids.push_back (card->alsa.identity.uid);
+    }
+
+    for (const auto& uid : uids)
+        graphCardChanged (uid);
+}
+
+std::shared_ptr<AudioGraph> LinuxMachine::currentGraph()
+{
+    const std::lock_guard<std::mutex> guard (graphLock);
+    return graph;
 }
 
 //==============================================================================
 void LinuxMachine::addObserver (Observer& observer)
 {
-    const std::lock_guard<std::mutex> guard (observerLock);
-    observers.push_back (&observer);
+    observers.add (observer);
 }
 
 void LinuxMachine::removeObserver (Observer& observer)
 {
-    const std::lock_guard<std::mutex> guard (observerLock);
-    observers.erase (std::remove (observers.begin(), observers.end(), &observer), observers.end());
+    observers.remove (observer);
 }
 
-void LinuxMachine::notify (const Notification& notification)
+void LinuxMachine::notify (const MachineObservers::Notification& notification)
 {
-    // As in the other machines: an observer being removed is never called afterwards.
-    const std::lock_guard<std::mutex> guard (observerLock);
-
-    for (auto* observer : observers)
-        notification (*observer);
+    observers.notify ({ notification });
 }
 
 void LinuxMachine::notifyChange (ObjectId object, std::vector<PropertyAddress> addresses)
@@ -121,17 +162,28 @@ void LinuxMachine::notifyDeviceList()
 //==============================================================================
 void LinuxMachine::refreshCards()
 {
+    // Observers may read the list again from inside the call: it goes out after the update.
+    if (updateCards())
+        notifyDeviceList();
+}
+
+bool LinuxMachine::updateCards()
+{
     const std::lock_guard<std::mutex> refreshing (refreshLock);
-    const auto found = findAlsaCards();
+    const auto found = findAlsaCards (missingPieces);
+    const auto placeOf = [&found] (const CardPointer& card)
+    {
+        return std::find_if (found.begin(), found.end(), [&card] (const AlsaCard& alsa)
+                             { return alsa.identity.uid == card->alsa.identity.uid; });
+    };
+
     auto changed = false;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
         const auto before = cards.size();
-
-        cards.erase (std::remove_if (cards.begin(), cards.end(), [&found] (const CardPointer& card)
-                                     { return std::none_of (found.begin(), found.end(), [&card] (const AlsaCard& alsa)
-                                                            { return alsa.identity.uid == card->alsa.identity.uid; }); }),
+        cards.erase (std::remove_if (cards.begin(), cards.end(), [&] (const CardPointer& card)
+                                     { return placeOf (card) == found.end(); }),
                      cards.end());
         changed = cards.size() != before;
     }
@@ -145,24 +197,23 @@ void LinuxMachine::refreshCards()
         const std::lock_guard<std::mutex> guard (lock);
         cards.insert (cards.end(), added.begin(), added.end());
 
-        // The list keeps ALSA's order, so that the devices are listed as ALSA lists its cards.
-        std::stable_sort (cards.begin(), cards.end(), [&found] (const CardPointer& a, const CardPointer& b)
-                          {
-                              const auto place = [&found] (const CardPointer& card)
-                              { return std::find_if (found.begin(), found.end(), [&card] (const AlsaCard& alsa)
-                                                     { return alsa.identity.uid == card->alsa.identity.uid; }); };
-                              return place (a) < place (b); });
+        // The devices are listed in the order ALSA lists its cards.
+        std::stable_sort (cards.begin(), cards.end(), [&] (const CardPointer& a, const CardPointer& b)
+                          { return placeOf (a) < placeOf (b); });
 
         for (const auto& card : cards)
             if (card->mixer != nullptr)
                 mixers.push_back (card->mixer);
     }
 
+    // The first listing tells its reader everything: there is no list before it to change.
+    const auto firstListing = ! std::exchange (listed, true);
+
     if (! changed)
-        return;
+        return false;
 
     mixerWatch.watch (std::move (mixers));
-    notifyDeviceList();
+    return ! firstListing;
 }
 
 std::vector<LinuxMachine::CardPointer> LinuxMachine::addCards (const std::vector<AlsaCard>& found)
@@ -229,8 +280,12 @@ AlsaCard LinuxMachine::readStreamsOf (Card& card)
     // Opening the PCM devices takes a while: the cards stay free meanwhile.
     readAlsaStreams (alsa);
 
+    // Only the streams change: the card's identity is read without the lock.
     const std::lock_guard<std::mutex> guard (lock);
-    card.alsa = alsa;
+    card.alsa.inputStreams = alsa.inputStreams;
+    card.alsa.outputStreams = alsa.outputStreams;
+    card.alsa.captureDevices = alsa.captureDevices;
+    card.alsa.playbackDevices = alsa.playbackDevices;
     card.streamsRead = true;
     return alsa;
 }
@@ -240,7 +295,8 @@ std::shared_ptr<OutputVolume> LinuxMachine::volumeOf (const Card& card)
     if (card.mixer != nullptr && card.mixer->hasVolume())
         return card.mixer;
 
-    return graph != nullptr ? graph->getSoftwareVolume (card.alsa.identity) : nullptr;
+    const auto used = currentGraph();
+    return used != nullptr ? used->getSoftwareVolume (card.alsa.identity) : nullptr;
 }
 
 std::shared_ptr<OutputVolume> LinuxMachine::muteOf (const Card& card)
@@ -248,13 +304,14 @@ std::shared_ptr<OutputVolume> LinuxMachine::muteOf (const Card& card)
     if (card.mixer != nullptr && card.mixer->getMute().has_value())
         return card.mixer;
 
-    return graph != nullptr ? graph->getSoftwareVolume (card.alsa.identity) : nullptr;
+    const auto used = currentGraph();
+    return used != nullptr ? used->getSoftwareVolume (card.alsa.identity) : nullptr;
 }
 
 std::optional<double> LinuxMachine::rateOf (const AlsaCard& card)
 {
-    if (graph != nullptr)
-        if (const auto rate = graph->getRate (card.identity))
+    if (const auto used = currentGraph())
+        if (const auto rate = used->getRate (card.identity))
             return rate;
 
     return readRunningRate (card);
@@ -425,10 +482,12 @@ Status LinuxMachine::writeCard (Card& card, const PropertyAddress& address, cons
 Status LinuxMachine::writeRate (const Card& card, double rate)
 {
     // ALSA alone has no rate of a card to set: each program opens its stream at a rate of its own.
-    if (graph == nullptr)
+    const auto used = currentGraph();
+
+    if (used == nullptr)
         return kAudioHardwareUnsupportedOperationError;
 
-    return graph->setRate (card.alsa.identity, rate) ? kAudioHardwareNoError : kAudioDeviceUnsupportedFormatError;
+    return used->setRate (card.alsa.identity, rate) ? kAudioHardwareNoError : kAudioDeviceUnsupportedFormatError;
 }
 
 Status LinuxMachine::writeVolume (Card& card, std::uint32_t element, float decibels)
@@ -493,18 +552,20 @@ Status LinuxMachine::getOutputLevels (ObjectId object, std::vector<std::int8_t>&
     const auto alsa = readStreamsOf (*card);
     levels.assign (std::min (sumOf (alsa.outputStreams), mostMeteredChannels), 0);
 
-    const auto peaks = graph != nullptr ? graph->getPeaks (alsa.identity) : std::nullopt;
+    const auto used = currentGraph();
+    const auto peaks = used != nullptr ? used->getPeaks (alsa.identity) : std::nullopt;
 
     if (! peaks.has_value())
         return kAudioHardwareNoError;
 
-    // The graph hears the card's stream before the card's own volume and mute are applied.
-    const auto hardware = card->mixer != nullptr && card->mixer->hasVolume() ? card->mixer : nullptr;
-    const auto muted = hardware != nullptr && hardware->getMute().value_or (false);
+    // The graph hears the card's stream before the card's own volume and switch act on it, and
+    // after the software volume it applies itself.
+    const auto& mixer = card->mixer;
+    const auto muted = mixer != nullptr && mixer->getMute().value_or (false);
 
     for (std::uint32_t i = 0; i < levels.size() && i < peaks->size(); ++i)
     {
-        const auto decibels = hardware != nullptr ? hardware->getDb (i) : std::nullopt;
+        const auto decibels = mixer != nullptr && mixer->hasVolume() ? mixer->getDb (i) : std::nullopt;
         const auto gain = muted ? 0.0f : decibels.has_value() ? std::pow (10.0f, *decibels / 20.0f)
                                                               : 1.0f;
         levels[i] = rawLevelOf ((*peaks)[i], gain);

@@ -7,6 +7,7 @@
 #include "machines/linux/UsbBus.h"
 #include "platform/ForwardedAllowances.h"
 #include "platform/Machine.h"
+#include "platform/MachineObservers.h"
 
 #include <functional>
 #include <map>
@@ -31,7 +32,16 @@ class LinuxMachine final : public Machine,
                            private AudioGraph::Listener
 {
 public:
+    using GraphConnection = std::function<std::unique_ptr<AudioGraph>()>;
+
+    /** A machine with this graph, or none. */
     explicit LinuxMachine (std::unique_ptr<AudioGraph> graphToUse = nullptr);
+
+    /** A machine that connects to its graph on a thread of its own, so that nothing waits for the
+        graph at start; until the graph is there (and when there is none) it answers as without
+        one, and once it is, every card's rate, volumes and mute count as changed. */
+    explicit LinuxMachine (GraphConnection connectGraph);
+
     ~LinuxMachine() override;
 
     void addObserver (Observer& observer) override;
@@ -47,6 +57,7 @@ public:
     void pause (unsigned int seconds) override;
 
 private:
+    /** Set up before it is listed; afterwards only its streams change, under `lock`. */
     struct Card
     {
         ObjectId id = 0;
@@ -56,7 +67,6 @@ private:
     };
 
     using CardPointer = std::shared_ptr<Card>;
-    using Notification = std::function<void (Observer&)>;
 
     void usbDeviceArrived (const UsbDevice& device) override;
     void usbDeviceLeft (const UsbDevice& device) override;
@@ -69,6 +79,9 @@ private:
     void graphCardChanged (const std::string& cardUid) override;
 
     void refreshCards();
+
+    /** Brings the list of cards up to date; true when a list read before has changed. */
+    bool updateCards();
     std::vector<CardPointer> addCards (const std::vector<AlsaCard>& found);
     CardPointer findCard (ObjectId object);
     std::optional<ObjectId> findIdOf (const std::string& uid);
@@ -76,6 +89,8 @@ private:
     std::shared_ptr<OutputVolume> volumeOf (const Card& card);
     std::shared_ptr<OutputVolume> muteOf (const Card& card);
     std::optional<double> rateOf (const AlsaCard& card);
+    std::shared_ptr<AudioGraph> currentGraph();
+    void useGraph (std::unique_ptr<AudioGraph> graphToUse);
 
     Status readCard (Card& card, const PropertyAddress& address, PropertyValue& value);
     Status readVolume (const Card& card, const PropertyAddress& address, PropertyValue& value);
@@ -85,20 +100,24 @@ private:
     Status writeMute (Card& card, bool muted);
 
     void mixerChanged (const std::string& uid, const CardMixer::Changes& changes);
-    void notify (const Notification& notification);
+    void notify (const MachineObservers::Notification& notification);
     void notifyChange (ObjectId object, std::vector<PropertyAddress> addresses);
     void notifyDeviceList();
 
-    std::mutex observerLock;
-    std::vector<Observer*> observers;
+    MissingPieces missingPieces;
+
+    MachineObservers observers;
 
     std::mutex refreshLock; // one refresh of the cards at a time
     std::mutex lock;
     std::map<std::string, ObjectId> idsByUid; // kept for the run, so a card that comes back keeps its id
     std::vector<CardPointer> cards;
     ObjectId nextObjectId = 64;
+    bool listed = false; // the cards were listed before
 
-    const std::unique_ptr<AudioGraph> graph;
+    std::mutex graphLock;
+    std::shared_ptr<AudioGraph> graph;
+    std::thread graphConnector;
     MixerWatch mixerWatch;
 
     // The process holds one lock against sleep for all of its power clients.

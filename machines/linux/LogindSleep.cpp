@@ -1,6 +1,6 @@
 #include "machines/linux/LogindSleep.h"
 
-#include "machines/linux/MissingPiece.h"
+#include "machines/linux/MissingPieces.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -42,8 +42,9 @@ int pollTimeoutOf (sd_bus* bus)
 }
 } // namespace
 
-LogindSleep::LogindSleep (Listener& listenerToTell) :
+LogindSleep::LogindSleep (Listener& listenerToTell, MissingPieces& missing) :
     listener (listenerToTell),
+    missingPieces (missing),
     thread ([this]
             { run(); })
 {
@@ -61,8 +62,9 @@ void LogindSleep::run()
     if (connect())
         serve();
 
+    // Without a flush: a bus that never answered would hold the end up for good.
     if (bus != nullptr)
-        sd_bus_flush_close_unref (bus);
+        sd_bus_close_unref (bus);
 
     bus = nullptr;
 }
@@ -71,7 +73,7 @@ bool LogindSleep::connect()
 {
     if (const auto error = sd_bus_open_system (&bus); error < 0)
     {
-        reportMissingPiece ("no system bus (" + describe (nullptr, error) + ")", sleepConsequence);
+        tellMissing ("no system bus (" + describe (nullptr, error) + ")", sleepConsequence);
         bus = nullptr;
         return false;
     }
@@ -80,7 +82,7 @@ bool LogindSleep::connect()
                                                       onPrepareForSleep, onMatchInstalled, this);
         error < 0)
     {
-        reportMissingPiece ("no system bus (" + describe (nullptr, error) + ")", sleepConsequence);
+        tellMissing ("no system bus (" + describe (nullptr, error) + ")", sleepConsequence);
         return false;
     }
 
@@ -100,7 +102,7 @@ void LogindSleep::serve()
 
         if (processed < 0)
         {
-            reportMissingPiece ("lost the system bus (" + describe (nullptr, processed) + ")", sleepConsequence);
+            tellMissing ("lost the system bus (" + describe (nullptr, processed) + ")", sleepConsequence);
             return;
         }
 
@@ -123,13 +125,13 @@ void LogindSleep::askForLock()
                                                  "sleep", "Pelvano", "The panel keeps the interface's state across sleep", "delay");
 
     if (error < 0)
-        reportMissingPiece ("no system bus (" + describe (nullptr, error) + ")", sleepConsequence);
+        tellMissing ("no system bus (" + describe (nullptr, error) + ")", sleepConsequence);
 }
 
-int LogindSleep::onMatchInstalled (sd_bus_message* reply, void*, sd_bus_error*)
+int LogindSleep::onMatchInstalled (sd_bus_message* reply, void* self, sd_bus_error*)
 {
     if (const auto* error = sd_bus_message_get_error (reply))
-        reportMissingPiece ("no sleep signals on the system bus (" + describe (error, 0) + ")", sleepConsequence);
+        static_cast<LogindSleep*> (self)->tellMissing ("no sleep signals on the system bus (" + describe (error, 0) + ")", sleepConsequence);
 
     return 1;
 }
@@ -138,7 +140,7 @@ int LogindSleep::onLockTaken (sd_bus_message* reply, void* self, sd_bus_error*)
 {
     if (const auto* error = sd_bus_message_get_error (reply))
     {
-        reportMissingPiece ("no login manager on the system bus (" + describe (error, 0) + ")", "sleep does not wait for the panel");
+        static_cast<LogindSleep*> (self)->tellMissing ("no login manager on the system bus (" + describe (error, 0) + ")", "sleep does not wait for the panel");
         return 1;
     }
 
@@ -178,6 +180,12 @@ int LogindSleep::onPrepareForSleep (sd_bus_message* message, void* self, sd_bus_
     sleep.listener.wokeUp();
     sleep.lockWanted = true;
     return 0;
+}
+
+void LogindSleep::tellMissing (const std::string& what, const std::string& consequence)
+{
+    if (! std::exchange (toldMissing, true))
+        missingPieces.report (what, consequence);
 }
 
 void LogindSleep::keepLock (int descriptor)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "machines/linux/MissingPieces.h"
 #include "machines/linux/WakeSignal.h"
 
 #include <systemd/sd-bus.h>
@@ -29,7 +30,7 @@ public:
         virtual void wokeUp() = 0;
     };
 
-    explicit LogindSleep (Listener& listenerToTell);
+    LogindSleep (Listener& listenerToTell, MissingPieces& missing);
     ~LogindSleep();
 
     LogindSleep (const LogindSleep&) = delete;
@@ -53,7 +54,12 @@ private:
     void dropLock();
     void serve();
 
+    /** The first thing that stops sleep and wake from being followed; what follows from it is not told. */
+    void tellMissing (const std::string& what, const std::string& consequence);
+
     Listener& listener;
+    MissingPieces& missingPieces;
+    bool toldMissing = false;
     sd_bus* bus = nullptr;
     bool lockWanted = false;
 

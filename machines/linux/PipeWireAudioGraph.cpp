@@ -1,6 +1,5 @@
 #include "machines/linux/PipeWireAudioGraph.h"
 
-#include "machines/linux/MissingPiece.h"
 #include "machines/linux/NodeVolume.h"
 
 #include <cmath>
@@ -24,7 +23,7 @@ std::unique_ptr<AudioGraph> PipeWireAudioGraph::connect()
 
     if (connection.graph == nullptr)
     {
-        reportMissingPiece (connection.problem, withoutGraph);
+        audioGraph->missingPieces.report (connection.problem, withoutGraph);
         return nullptr;
     }
 
@@ -142,7 +141,7 @@ void PipeWireAudioGraph::softwareVolumeChanged (linuxaudio::NodeId node, const l
 
 void PipeWireAudioGraph::connectionLost()
 {
-    reportMissingPiece ("the PipeWire session ended", withoutGraph);
+    missingPieces.report ("the PipeWire session ended", withoutGraph);
     tell (std::nullopt, [] (AudioGraph::Listener& l, const std::string& uid)
           { l.graphCardChanged (uid); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machines/linux/AudioGraph.h"
+#include "machines/linux/MissingPieces.h"
 #include "machines/linux/pipewire/PipeWireGraph.h"
 
 #include <map>
@@ -56,6 +57,8 @@ private:
     void sampleRateChanged (linuxaudio::NodeId node) override;
     void softwareVolumeChanged (linuxaudio::NodeId node, const linuxaudio::VolumeChange& change) override;
     void connectionLost() override;
+
+    MissingPieces missingPieces;
 
     std::mutex listenerLock;
     AudioGraph::Listener* listener = nullptr;

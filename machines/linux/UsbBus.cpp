@@ -1,6 +1,6 @@
 #include "machines/linux/UsbBus.h"
 
-#include "machines/linux/MissingPiece.h"
+#include "machines/linux/MissingPieces.h"
 
 #include <libudev.h>
 
@@ -68,13 +68,13 @@ udev_monitor* openMonitor (udev* context)
 }
 } // namespace
 
-UsbBus::UsbBus (Listener& listenerToTell) :
+UsbBus::UsbBus (Listener& listenerToTell, MissingPieces& missing) :
     listener (listenerToTell),
     context (udev_new())
 {
     if (context == nullptr)
     {
-        reportMissingPiece ("no device manager (udev)", "the interface's arrival and removal are not seen");
+        missing.report ("no device manager (udev)", "the interface's arrival and removal are not seen");
         return;
     }
 
@@ -84,7 +84,7 @@ UsbBus::UsbBus (Listener& listenerToTell) :
 
     if (monitor == nullptr)
     {
-        reportMissingPiece ("no device events from udev (" + std::string (std::strerror (errno)) + ")", "the interface's arrival and removal are not seen");
+        missing.report ("no device events from udev (" + std::string (std::strerror (errno)) + ")", "the interface's arrival and removal are not seen");
         return;
     }
 

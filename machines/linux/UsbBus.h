@@ -1,5 +1,6 @@
 #pragma once
 
+#include "machines/linux/MissingPieces.h"
 #include "machines/linux/WakeSignal.h"
 #include "platform/Machine.h"
 
@@ -32,7 +33,7 @@ public:
         virtual void soundCardsChanged() = 0;
     };
 
-    explicit UsbBus (Listener& listenerToTell);
+    UsbBus (Listener& listenerToTell, MissingPieces& missing);
     ~UsbBus();
 
     UsbBus (const UsbBus&) = delete;

@@ -2,13 +2,17 @@
 #include "platform/MachineSelection.h"
 #include "support/DeviceTest.h"
 
+#include <cstdlib>
+
 namespace
 {
-using DefaultMachine = DeviceTest;
+using TheSimulatedMachineAskedFor = DeviceTest;
 
-TEST_F (DefaultMachine, HasThePelvanoPluggedInBesideAnotherDeviceAndBindsIt)
+TEST_F (TheSimulatedMachineAskedFor, HasThePelvanoPluggedInBesideAnotherDeviceAndBindsIt)
 {
+    ::setenv ("PELVANO_MACHINE", "simulated", 1);
     platform::setMachine (platform::createDefaultMachine());
+    ::unsetenv ("PELVANO_MACHINE");
 
     registerDeviceCallbacks();
     ASSERT_TRUE (waitForCount (DeviceArrived, 1));

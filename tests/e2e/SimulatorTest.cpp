@@ -17,6 +17,9 @@ const juce::Rectangle<int> ch1Meter { 41, 110, 16, 270 };
 class SimulatedInterface : public EndToEndTest
 {
 protected:
+    // The panel takes the simulator that answers, as it does when started without a choice.
+    SimulatedInterface() { machineChoice = {}; }
+
     void startSimulator()
     {
         simulator = &startProgram (PELVANO_HW_PATH, { "serve" });
@@ -152,7 +155,8 @@ TEST_F (SimulatedInterface, ASimulatorThatStopsAnsweringHidesTheControlsUntilItA
 
 TEST_F (SimulatedInterface, ARestartedPanelPushesItsStoredStateToAFreshSimulator)
 {
-    auto& first = startPanelAtFullSize(); // on the panel's own machine: no simulator runs yet
+    machineChoice = "simulated"; // on the panel's own machine: no simulator runs yet
+    auto& first = startPanelAtFullSize();
     ASSERT_NE (panelWindow, 0u);
     ASSERT_TRUE (drag (onScreen (77, 100), onScreen (77, 200)));
     ASSERT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the knob left the top";
@@ -162,6 +166,7 @@ TEST_F (SimulatedInterface, ARestartedPanelPushesItsStoredStateToAFreshSimulator
     ASSERT_LT (stored, 0.0);
 
     startSimulator();
+    machineChoice = {};
     restartPanel();
 
     EXPECT_TRUE (waitForStatus ([stored] (const juce::var& s)

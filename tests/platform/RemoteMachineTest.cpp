@@ -3,6 +3,7 @@
 #include "ServedSimulator.h"
 #include "SimulatorRelay.h"
 #include "machines/MachineChoice.h"
+#include "machines/linux/LinuxMachine.h"
 #include "machines/simulated/SimulatedDevices.h"
 #include "machines/simulator-link/SimulatorSocketPath.h"
 #include "platform/CoreAudio.h"
@@ -245,17 +246,72 @@ TEST (AQuietRequestConnection, IsRenewedBeforeTheSimulatorClosesItAndTheLinkHold
 }
 
 //==============================================================================
-TEST (TheDefaultMachine, IsTheSimulatorsWhenOneAnswersAndThisProcesssOwnOtherwise)
+/** Which machine the panel gets, for each value of $PELVANO_MACHINE, with and without a
+    simulator answering at its socket. */
+struct MachineChoiceCase
 {
+    const char* asked; // nullptr: unset
+    bool simulatorAnswers;
+    const char* expected;
+};
+
+class TheMachineChoice : public ::testing::TestWithParam<MachineChoiceCase>
+{
+protected:
+    void SetUp() override
+    {
+        previousSocket = platform::simulatorSocketPath();
+        ::setenv ("PELVANO_HW_SOCKET", simulator.getSocketPath().c_str(), 1);
+
+        if (GetParam().asked != nullptr)
+            ::setenv ("PELVANO_MACHINE", GetParam().asked, 1);
+        else
+            ::unsetenv ("PELVANO_MACHINE");
+
+        if (GetParam().simulatorAnswers)
+        {
+            ASSERT_TRUE (simulator.start());
+        }
+    }
+
+    void TearDown() override
+    {
+        ::setenv ("PELVANO_HW_SOCKET", previousSocket.c_str(), 1);
+        ::unsetenv ("PELVANO_MACHINE");
+    }
+
+    static const char* kindOf (const std::shared_ptr<platform::Machine>& machine)
+    {
+        if (std::dynamic_pointer_cast<platform::RemoteMachine> (machine) != nullptr)
+            return "simulator";
+
+        if (std::dynamic_pointer_cast<platform::SimulatedMachine> (machine) != nullptr)
+            return "simulated";
+
+        return std::dynamic_pointer_cast<platform::LinuxMachine> (machine) != nullptr ? "linux" : "other";
+    }
+
     ServedSimulator simulator;
-    const auto previous = platform::simulatorSocketPath();
-    ::setenv ("PELVANO_HW_SOCKET", simulator.getSocketPath().c_str(), 1);
+    std::string previousSocket;
+};
 
-    EXPECT_NE (std::dynamic_pointer_cast<platform::SimulatedMachine> (platform::createDefaultMachine()), nullptr);
-
-    ASSERT_TRUE (simulator.start());
-    EXPECT_NE (std::dynamic_pointer_cast<platform::RemoteMachine> (platform::createDefaultMachine()), nullptr);
-
-    ::setenv ("PELVANO_HW_SOCKET", previous.c_str(), 1);
+TEST_P (TheMachineChoice, IsTheMachineAskedForOrTheSimulatorThatAnswersOrThisComputers)
+{
+    EXPECT_STREQ (kindOf (platform::createDefaultMachine()), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P (Choices, TheMachineChoice,
+                          ::testing::Values (MachineChoiceCase { nullptr, false, "linux" },
+                                             MachineChoiceCase { nullptr, true, "simulator" },
+                                             MachineChoiceCase { "linux", true, "linux" },
+                                             MachineChoiceCase { "simulator", true, "simulator" },
+                                             MachineChoiceCase { "simulator", false, "simulator" },
+                                             MachineChoiceCase { "simulated", true, "simulated" },
+                                             MachineChoiceCase { "bogus", true, "simulator" },
+                                             MachineChoiceCase { "bogus", false, "linux" }),
+                          [] (const ::testing::TestParamInfo<MachineChoiceCase>& info)
+                          {
+    const std::string asked = info.param.asked != nullptr ? info.param.asked : "Unset";
+    return "Asked" + asked + (info.param.simulatorAnswers ? "WithASimulator" : "WithoutASimulator");
+});
 } // namespace

@@ -59,7 +59,7 @@ void EndToEndTest::SetUp()
 
 PanelProcess::Environment EndToEndTest::makeEnvironment() const
 {
-    return {
+    PanelProcess::Environment environment {
         { "DISPLAY", server.getDisplayName().toStdString() },
         { "HOME", root.getChildFile ("home").getFullPathName().toStdString() },
         { "XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toStdString() },
@@ -71,6 +71,14 @@ PanelProcess::Environment EndToEndTest::makeEnvironment() const
         { "UBSAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("UBSAN_OPTIONS", {}).toStdString() },
         { "LSAN_OPTIONS", juce::SystemStats::getEnvironmentVariable ("LSAN_OPTIONS", {}).toStdString() },
     };
+
+    if (machineChoice.isNotEmpty())
+        environment["PELVANO_MACHINE"] = machineChoice.toStdString();
+
+    for (const auto& [name, value] : extraEnvironment)
+        environment[name] = value;
+
+    return environment;
 }
 
 PanelProcess& EndToEndTest::startPanel (const juce::StringArray& arguments)

@@ -89,6 +89,14 @@ protected:
     XServer server;
     WindowProbe windows { server.getConnection() };
 
+    /** The machine the programs started from now on run on ($PELVANO_MACHINE; empty leaves it
+        unset, so that the panel takes the simulator when one answers). Tests ask for the
+        simulated interface unless they say otherwise. */
+    juce::String machineChoice = "simulated";
+
+    /** More variables for the programs started from now on. */
+    PanelProcess::Environment extraEnvironment;
+
 private:
     juce::String getHwSocketPath() const;
 

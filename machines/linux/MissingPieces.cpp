@@ -1,16 +1,11 @@
-#include "machines/linux/MissingPiece.h"
+#include "machines/linux/MissingPieces.h"
 
 #include <cstdio>
-#include <mutex>
-#include <set>
 
 namespace platform
 {
-void reportMissingPiece (const std::string& what, const std::string& consequence)
+void MissingPieces::report (const std::string& what, const std::string& consequence)
 {
-    static std::mutex lock;
-    static std::set<std::string> told;
-
     const auto line = "Pelvano: " + what + ": " + consequence + "\n";
     const std::lock_guard<std::mutex> guard (lock);
 

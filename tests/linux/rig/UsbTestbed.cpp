@@ -1,0 +1,81 @@
+#include "UsbTestbed.h"
+
+#include <umockdev.h>
+
+#include <fstream>
+#include <unistd.h>
+
+UsbTestbed::UsbTestbed() :
+    testbed (umockdev_testbed_new())
+{
+    // The testbed's default ioctl handler takes every open of a /dev file, and the preload keeps
+    // a slot for each one that fails: ALSA's search for kernel cards fills them within a few
+    // listings. Nothing here needs ioctls emulated.
+    gchar* root = umockdev_testbed_get_root_dir (testbed);
+    ::unlink ((std::string (root) + "/ioctl/_default").c_str());
+    g_free (root);
+}
+
+UsbTestbed::~UsbTestbed()
+{
+    g_object_unref (testbed);
+}
+
+bool UsbTestbed::isInMockEnvironment()
+{
+    return umockdev_in_mock_environment();
+}
+
+std::map<std::string, std::string> UsbTestbed::getEnvironment() const
+{
+    gchar* root = umockdev_testbed_get_root_dir (testbed);
+    std::map<std::string, std::string> environment { { "UMOCKDEV_DIR", root }, { "LD_PRELOAD", "libumockdev-preload.so.0" } };
+    g_free (root);
+    return environment;
+}
+
+void UsbTestbed::plugPelvano (int cardIndex)
+{
+    // Adding a device also sends its "add" event.
+    gchar* usb = umockdev_testbed_add_device (testbed, "usb", "1-1", nullptr,
+                                              "idVendor", "2f1a", "idProduct", "0108", "product", "Pelvano", "manufacturer", "Quor Sound Systems", nullptr,
+                                              "DEVTYPE", "usb_device", nullptr);
+    usbPath = usb;
+
+    const auto cardName = "card" + std::to_string (cardIndex);
+    gchar* card = umockdev_testbed_add_device (testbed, "sound", cardName.c_str(), usb, "number", std::to_string (cardIndex).c_str(), nullptr, nullptr);
+    cardPath = card;
+
+    g_free (card);
+    g_free (usb);
+}
+
+void UsbTestbed::unplugPelvano()
+{
+    for (const auto* path : { &cardPath, &usbPath })
+    {
+        umockdev_testbed_uevent (testbed, path->c_str(), "remove");
+        umockdev_testbed_remove_device (testbed, path->c_str());
+    }
+
+    cardPath.clear();
+    usbPath.clear();
+}
+
+void UsbTestbed::plugOtherDevice()
+{
+    gchar* usb = umockdev_testbed_add_device (testbed, "usb", "1-2", nullptr,
+                                              "idVendor", "046d", "idProduct", "c52b", "product", "Receiver", nullptr,
+                                              "DEVTYPE", "usb_device", nullptr);
+    g_free (usb);
+}
+
+void UsbTestbed::showRunningStream (int cardIndex, int rate)
+{
+    gchar* root = umockdev_testbed_get_root_dir (testbed);
+    const auto folder = std::string (root) + "/proc/asound/card" + std::to_string (cardIndex) + "/pcm0p/sub0";
+    g_free (root);
+
+    g_mkdir_with_parents (folder.c_str(), 0755);
+    std::ofstream (folder + "/hw_params") << "access: MMAP_INTERLEAVED\nformat: S32_LE\nsubformat: STD\nchannels: 8\nrate: " << rate << " (" << rate << "/1)\nperiod_size: 1024\nbuffer_size: 4096\n";
+}

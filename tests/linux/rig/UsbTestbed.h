@@ -1,0 +1,41 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+struct _UMockdevTestbed;
+
+/** The USB side of the rig: a umockdev testbed that libudev reads in place of /sys, in this
+    process and in the programs started with its environment. The process must run under
+    umockdev's preload (LD_PRELOAD=libumockdev-preload.so.0), which the tests' CMake sets. */
+class UsbTestbed final
+{
+public:
+    UsbTestbed();
+    ~UsbTestbed();
+
+    UsbTestbed (const UsbTestbed&) = delete;
+    UsbTestbed& operator= (const UsbTestbed&) = delete;
+
+    /** False when this process does not run under the preload: the testbed is not seen then. */
+    static bool isInMockEnvironment();
+
+    /** What a program needs in its environment to see the testbed. */
+    std::map<std::string, std::string> getEnvironment() const;
+
+    /** The Pelvano arrives on the bus, with its sound card of that ALSA index below it. */
+    void plugPelvano (int cardIndex);
+
+    /** The Pelvano leaves: its sound card first, then the USB device, as the kernel reports it. */
+    void unplugPelvano();
+
+    /** Another USB device arrives: one that is not an audio interface. */
+    void plugOtherDevice();
+
+    /** The kernel shows a stream of the card running at this rate, as its /proc files do. */
+    void showRunningStream (int cardIndex, int rate);
+
+private:
+    _UMockdevTestbed* testbed = nullptr;
+    std::string usbPath, cardPath;
+};
