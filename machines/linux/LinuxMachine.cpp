@@ -3,6 +3,7 @@
 #include "machines/linux/AlsaCardList.h"
 #include "machines/linux/AlsaStreams.h"
 #include "platform/CoreAudio.h"
+#include "platform/MachineValues.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,16 +15,6 @@ namespace platform
 namespace
 {
 constexpr std::uint32_t mostMeteredChannels = 8;
-
-bool isMain (std::uint32_t element)
-{
-    return element == kAudioObjectPropertyElementMain;
-}
-
-bool isOutputScope (std::uint32_t scope)
-{
-    return scope == kAudioObjectPropertyScopeOutput || scope == kAudioObjectPropertyScopeWildcard;
-}
 
 bool isMuteScope (std::uint32_t scope)
 {
@@ -48,12 +39,6 @@ std::uint32_t sumOf (const std::vector<std::uint32_t>& channelsPerStream)
         sum += channels;
 
     return (std::uint32_t) std::min<std::uint64_t> (sum, UINT32_MAX);
-}
-
-std::int8_t rawLevelOf (float peak, float gain)
-{
-    constexpr float fullScaleRaw = 123.0f;
-    return (std::int8_t) std::lround (std::clamp (peak * gain, 0.0f, 1.0f) * fullScaleRaw);
 }
 
 PropertyAddress volumeScalarAt (std::uint32_t element)
@@ -568,7 +553,7 @@ Status LinuxMachine::getOutputLevels (ObjectId object, std::vector<std::int8_t>&
         const auto decibels = mixer != nullptr && mixer->hasVolume() ? mixer->getDb (i) : std::nullopt;
         const auto gain = muted ? 0.0f : decibels.has_value() ? std::pow (10.0f, *decibels / 20.0f)
                                                               : 1.0f;
-        levels[i] = rawLevelOf ((*peaks)[i], gain);
+        levels[i] = levelByteOf ((*peaks)[i], gain);
     }
 
     return kAudioHardwareNoError;

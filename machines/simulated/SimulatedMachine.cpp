@@ -1,6 +1,7 @@
 #include "machines/simulated/SimulatedMachine.h"
 
 #include "platform/CoreAudio.h"
+#include "platform/MachineValues.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,16 +12,6 @@ namespace platform
 namespace
 {
 constexpr std::uint32_t channelsWithVolume = 8;
-
-bool isMain (std::uint32_t element)
-{
-    return element == kAudioObjectPropertyElementMain;
-}
-
-bool isOutputScope (std::uint32_t scope)
-{
-    return scope == kAudioObjectPropertyScopeOutput || scope == kAudioObjectPropertyScopeWildcard;
-}
 
 bool isVolumeChannel (const PropertyAddress& address)
 {
@@ -51,9 +42,7 @@ double signalSeconds()
 
 std::int8_t rawLevelOf (float peak, float decibels, bool muted)
 {
-    constexpr float fullScaleRaw = 123.0f;
-    const auto gain = muted ? 0.0f : std::pow (10.0f, decibels / 20.0f);
-    return (std::int8_t) std::lround (std::clamp (peak * gain, 0.0f, 1.0f) * fullScaleRaw);
+    return levelByteOf (peak, muted ? 0.0f : std::pow (10.0f, decibels / 20.0f));
 }
 
 bool accepts (const SimulatedAudioDevice& device, double rate)
