@@ -278,7 +278,12 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
 
     bool forgetClock()
     {
-        const auto changed = clock.apply ("clock.rate", nullptr) | clock.apply ("clock.force-rate", nullptr) | clock.apply ("clock.allowed-rates", nullptr);
+        // Every setting is forgotten, whichever of them held a value.
+        auto changed = false;
+
+        for (const auto* name : { "clock.rate", "clock.force-rate", "clock.allowed-rates" })
+            changed = clock.apply (name, nullptr) || changed;
+
         return changed;
     }
 
