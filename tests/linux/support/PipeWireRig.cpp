@@ -114,6 +114,9 @@ PipeWireRig::PipeWireRig (std::vector<Sink> sinksToMake) :
     environment.set ("XDG_STATE_HOME", folder + "/state");
     environment.set ("HOME", folder + "/home");
     environment.remove ("DBUS_SESSION_BUS_ADDRESS");
+    // Without a session bus, libdbus would start one through the X display, and it would
+    // outlive the test.
+    environment.remove ("DISPLAY");
     environment.remove ("PIPEWIRE_RUNTIME_DIR");
     environment.remove ("PIPEWIRE_REMOTE");
 }
