@@ -1,4 +1,5 @@
 #include "machines/linux/PipeWireAudioGraph.h"
+#include "support/Eventually.h"
 #include "support/PipeWireRig.h"
 
 #include <gtest/gtest.h>
@@ -14,22 +15,9 @@ using platform::AlsaCardIdentity;
 using platform::OutputVolume;
 using namespace std::chrono_literals;
 
-constexpr auto patience = 15s;
+using linuxtest::eventually;
 
-bool eventually (const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-
-        std::this_thread::sleep_for (10ms);
-    }
-
-    return true;
-}
+constexpr auto patience = std::chrono::seconds (15);
 
 /** The reports of the graph as "rate pelvano", "volume pelvano 5", "mute pelvano", "card pelvano". */
 class ReportLog final : public platform::AudioGraph::Listener

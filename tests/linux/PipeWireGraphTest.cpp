@@ -1,4 +1,5 @@
 #include "machines/linux/pipewire/PipeWireGraph.h"
+#include "support/Eventually.h"
 #include "support/PipeWireRig.h"
 
 #include <gtest/gtest.h>
@@ -18,23 +19,9 @@ using linuxaudio::PipeWireGraph;
 using linuxtest::PipeWireRig;
 using namespace std::chrono_literals;
 
-constexpr auto patience = 15s;
+using linuxtest::eventually;
 
-/** Polls until the condition holds or the patience runs out; whether it held. */
-bool eventually (const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-
-        std::this_thread::sleep_for (10ms);
-    }
-
-    return true;
-}
+constexpr auto patience = std::chrono::seconds (15);
 
 std::vector<float> floatsIn (const std::string& text)
 {

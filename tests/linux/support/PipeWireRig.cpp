@@ -1,5 +1,7 @@
 #include "PipeWireRig.h"
 
+#include "Eventually.h"
+
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -175,9 +177,9 @@ std::string PipeWireRig::start()
 
     const auto socket = fs::path (folder) / "runtime/pipewire-0";
 
-    if (! waitUntil ([&]
-                     { return fs::exists (socket) || ! daemon->isRunning(); },
-                     std::chrono::seconds (20)) ||
+    if (! eventually ([&]
+                      { return fs::exists (socket) || ! daemon->isRunning(); },
+                      std::chrono::seconds (20)) ||
         ! daemon->isRunning())
         return "pipewire did not start:\n" + logs();
 
@@ -195,7 +197,7 @@ std::string PipeWireRig::start()
         return run ({ "pw-metadata", "-n", "default", "0", "default.audio.sink" }).output.find ("value:") != std::string::npos;
     };
 
-    if (! waitUntil (ready, std::chrono::seconds (30)) || ! sessionManager->isRunning())
+    if (! eventually (ready, std::chrono::seconds (30)) || ! sessionManager->isRunning())
         return "wireplumber did not settle:\n" + logs();
 
     return {};
@@ -286,20 +288,5 @@ void PipeWireRig::killDaemon()
 std::string PipeWireRig::logs() const
 {
     return "--- pipewire:\n" + readFile (fs::path (folder) / "pipewire.log") + "--- wireplumber:\n" + readFile (fs::path (folder) / "wireplumber.log");
-}
-
-bool PipeWireRig::waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds limit) const
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-
-    return true;
 }
 } // namespace linuxtest

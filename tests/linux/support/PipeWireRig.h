@@ -77,7 +77,6 @@ public:
 
 private:
     void writeConfiguration() const;
-    bool waitUntil (const std::function<bool()>& condition, std::chrono::milliseconds limit) const;
 
     std::vector<Sink> sinks;
     std::string folder;

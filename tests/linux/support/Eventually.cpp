@@ -1,0 +1,21 @@
+#include "support/Eventually.h"
+
+#include <thread>
+
+namespace linuxtest
+{
+bool eventually (const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    return true;
+}
+} // namespace linuxtest
