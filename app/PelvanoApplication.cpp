@@ -60,6 +60,7 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
     platform::setMachine (platform::createDefaultMachine());
     usePanelTypeface();
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " v" + getApplicationVersion());
+    queuedWindowEvents = std::make_unique<QueuedWindowEvents>();
     applyCommandLine (commandLine);
 }
 

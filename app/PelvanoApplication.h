@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/QueuedWindowEvents.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstanceChannel.h"
 
@@ -38,6 +39,7 @@ private:
     // Declared first, so destroyed last: the claim is let go only once the state is saved.
     SingleInstanceChannel instanceChannel;
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<QueuedWindowEvents> queuedWindowEvents;
     std::unique_ptr<MainWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelvanoApplication)
