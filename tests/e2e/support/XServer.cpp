@@ -74,8 +74,12 @@ XServer::XServer()
 
     if (connection != nullptr)
     {
-        XInternAtom (connection, "WM_PROTOCOLS", False);
-        XInternAtom (connection, "WM_DELETE_WINDOW", False);
+        // The atoms a window manager would have made: JUCE asks the server for a window's state
+        // and frame through them, and with none there each question is an error on its stderr.
+        for (const auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE",
+                                  "WM_CHANGE_STATE", "_NET_WM_STATE", "_NET_FRAME_EXTENTS" })
+            XInternAtom (connection, name, False);
+
         XSync (connection, False);
     }
 }
