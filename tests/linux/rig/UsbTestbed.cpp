@@ -2,6 +2,7 @@
 
 #include <umockdev.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 
@@ -24,6 +25,20 @@ UsbTestbed::~UsbTestbed()
 bool UsbTestbed::isInMockEnvironment()
 {
     return umockdev_in_mock_environment();
+}
+
+void UsbTestbed::runUnderPreload (char** argv)
+{
+    const char* preload = std::getenv ("LD_PRELOAD");
+
+    if (preload != nullptr && std::string (preload).find ("libumockdev-preload") != std::string::npos)
+        return;
+
+    ::setenv ("LD_PRELOAD", "libumockdev-preload.so.0", 1);
+    const char* asan = std::getenv ("ASAN_OPTIONS");
+    const auto options = std::string (asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    ::setenv ("ASAN_OPTIONS", options.c_str(), 1);
+    ::execv ("/proc/self/exe", argv);
 }
 
 std::map<std::string, std::string> UsbTestbed::getEnvironment() const

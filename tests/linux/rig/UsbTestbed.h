@@ -20,6 +20,11 @@ public:
     /** False when this process does not run under the preload: the testbed is not seen then. */
     static bool isInMockEnvironment();
 
+    /** A program started without the preload starts itself again with it (returning only when it
+        runs under it already, or could not start again). Under AddressSanitizer the preload comes
+        before the sanitizer's runtime, which the sanitizer must be told to accept. */
+    static void runUnderPreload (char** argv);
+
     /** What a program needs in its environment to see the testbed. */
     std::map<std::string, std::string> getEnvironment() const;
 
