@@ -1,6 +1,7 @@
 #include "PipeWireRig.h"
 
 #include "Eventually.h"
+#include "machines/simulated/SimulatedSignal.h"
 
 #include <cmath>
 #include <csignal>
@@ -61,8 +62,11 @@ std::string readFile (const fs::path& path)
     return std::string (std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>());
 }
 
-/** Little-endian 16-bit PCM: eight channels at 48 kHz, a full-scale 1 kHz sine on each. */
-void writeTone (const fs::path& path, int seconds)
+/** A channel's sample (full scale is 1) at a moment of the recording. */
+using SampleFunction = std::function<double (std::uint32_t channel, double seconds)>;
+
+/** Little-endian 16-bit PCM: eight channels at 48 kHz. */
+void writeRecording (const fs::path& path, int seconds, const SampleFunction& sampleAt)
 {
     constexpr std::uint32_t rate = 48000, channels = 8, bytesPerSample = 2;
     const std::uint32_t frames = rate * (std::uint32_t) seconds;
@@ -89,12 +93,24 @@ void writeTone (const fs::path& path, int seconds)
     put (dataBytes, 4);
 
     for (std::uint32_t frame = 0; frame < frames; ++frame)
-    {
-        const auto sample = (std::int16_t) std::lround (32767.0 * std::sin (2.0 * M_PI * 1000.0 * frame / rate));
-
         for (std::uint32_t channel = 0; channel < channels; ++channel)
-            put ((std::uint16_t) sample, 2);
-    }
+            put ((std::uint16_t) (std::int16_t) std::lround (32767.0 * sampleAt (channel, (double) frame / rate)), 2);
+}
+
+double carrierAt (double seconds)
+{
+    return std::sin (2.0 * M_PI * 1000.0 * seconds);
+}
+
+double toneAt (std::uint32_t, double seconds)
+{
+    return carrierAt (seconds);
+}
+
+/** The simulated interface's music (its envelope, a beat of hits under a swell) on the carrier. */
+double musicAt (std::uint32_t channel, double seconds)
+{
+    return platform::peakOfSignal (platform::OutputSignal::music, channel, seconds, 0.0) * carrierAt (seconds);
 }
 } // namespace
 
@@ -121,6 +137,9 @@ PipeWireRig::PipeWireRig (std::vector<Sink> sinksToMake) :
     environment.remove ("DISPLAY");
     environment.remove ("PIPEWIRE_RUNTIME_DIR");
     environment.remove ("PIPEWIRE_REMOTE");
+    // The sound server is the desktop's: a USB testbed that the process runs under is not its.
+    environment.remove ("LD_PRELOAD");
+    environment.remove ("UMOCKDEV_DIR");
 }
 
 PipeWireRig::~PipeWireRig()
@@ -269,13 +288,24 @@ std::optional<std::string> PipeWireRig::readSetting (const std::string& key) con
 
 std::unique_ptr<ChildProgram> PipeWireRig::playTone (const std::string& sinkName, int seconds) const
 {
-    const auto tone = fs::path (folder) / ("tone-" + std::to_string (seconds) + "s.wav");
+    return play (sinkName, "tone", seconds, toneAt);
+}
 
-    if (! fs::exists (tone))
-        writeTone (tone, seconds);
+std::unique_ptr<ChildProgram> PipeWireRig::playMusic (const std::string& sinkName, int seconds) const
+{
+    return play (sinkName, "music", seconds, musicAt);
+}
+
+std::unique_ptr<ChildProgram> PipeWireRig::play (const std::string& sinkName, const std::string& name, int seconds,
+                                                 const std::function<double (std::uint32_t, double)>& sampleAt) const
+{
+    const auto recording = fs::path (folder) / (name + "-" + std::to_string (seconds) + "s.wav");
+
+    if (! fs::exists (recording))
+        writeRecording (recording, seconds, sampleAt);
 
     return startProgram ({ "pw-cat", "--playback", "--target", sinkName, "--channels", "8",
-                           "--channel-map", "AUX0,AUX1,AUX2,AUX3,AUX4,AUX5,AUX6,AUX7", tone.string() },
+                           "--channel-map", "AUX0,AUX1,AUX2,AUX3,AUX4,AUX5,AUX6,AUX7", recording.string() },
                          "pw-cat.log");
 }
 

@@ -69,6 +69,9 @@ public:
     /** Plays an eight-channel, full-scale 1 kHz sine into the sink for this many seconds. */
     std::unique_ptr<ChildProgram> playTone (const std::string& sinkName, int seconds) const;
 
+    /** Plays the simulated interface's music, different on every channel, on a 1 kHz carrier. */
+    std::unique_ptr<ChildProgram> playMusic (const std::string& sinkName, int seconds) const;
+
     /** Kills the daemon with SIGKILL, as a crash would end it. */
     void killDaemon();
 
@@ -77,6 +80,8 @@ public:
 
 private:
     void writeConfiguration() const;
+    std::unique_ptr<ChildProgram> play (const std::string& sinkName, const std::string& name, int seconds,
+                                        const std::function<double (std::uint32_t, double)>& sampleAt) const;
 
     std::vector<Sink> sinks;
     std::string folder;
