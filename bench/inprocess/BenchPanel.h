@@ -1,8 +1,9 @@
 #pragma once
 
+#include "inprocess/BoundPanel.h"
+#include "inprocess/MessageLoopTurns.h"
 #include "inprocess/WriteStamp.h"
 #include "machines/simulated/SimulatedMachine.h"
-#include "panel/MainComponent.h"
 
 /** The full-size panel on a simulated machine of its own, with the Pelvano plugged in and
     arrived, as a user sees it a moment after the start. */
@@ -20,9 +21,3 @@ public:
     platform::ObjectId pelvanoAudio = 0;
     std::unique_ptr<MainComponent> panel;
 };
-
-/** Handles one batch of pending messages: one turn of the message loop. */
-void turnMessageLoop();
-
-/** Runs the message loop until the condition holds or the time is up; returns the condition. */
-bool turnMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);

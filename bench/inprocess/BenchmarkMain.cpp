@@ -1,5 +1,6 @@
 #include "FigureTable.h"
 #include "XServer.h"
+#include "inprocess/PrivateSettingsFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -111,15 +112,6 @@ void addBindingFigures (FigureTable& table, const KeepingReporter& runs)
         const auto perDevice = formatNumber (1000.0 * value / count) + " µs a device";
         table.add ({ "binding scale: CreateInputDeviceArray, " + std::to_string (count) + " devices", value, "ms", {}, {}, count == 1000 ? "≤ 10 ms, linear" : "linear", linear && (count != 1000 || value <= 10.0), count == 1000 ? perDevice + ", " + linearity : perDevice });
     }
-}
-
-/** The panel keeps its settings in a folder of the run's own, never in the user's. */
-juce::File usePrivateSettingsFolder()
-{
-    const auto folder = juce::File::createTempFile ("pelvano-bench-settings");
-    folder.createDirectory();
-    ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    return folder;
 }
 } // namespace
 

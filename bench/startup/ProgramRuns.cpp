@@ -30,17 +30,17 @@ std::unique_ptr<PanelProcess> ProgramRuns::launch (const Program& program, std::
     home.getChildFile ("runtime").createDirectory();
     ::chmod (home.getChildFile ("runtime").getFullPathName().toRawUTF8(), 0700);
 
-    const PanelProcess::Environment environment {
+    PanelProcess::Environment environment {
         { "DISPLAY", server.getDisplayName().toStdString() },
         { "HOME", home.getFullPathName().toStdString() },
         { "XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toStdString() },
         { "XDG_RUNTIME_DIR", home.getChildFile ("runtime").getFullPathName().toStdString() },
         { "PATH", juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString() },
-        { "PELVANO_MACHINE", "simulated" },
     };
+    environment.insert (program.environment.begin(), program.environment.end());
 
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
-    auto process = std::make_unique<PanelProcess> (program.binary, juce::StringArray(), environment);
+    auto process = std::make_unique<PanelProcess> (program.binary, program.arguments, environment);
     firstFrameMs = FirstFrameWatch (server.getConnection(), program.windowTitle).watch (startMs, startTimeoutMs, program.showsContent);
     std::this_thread::sleep_for (afterFirstFrame);
     return process;
@@ -79,4 +79,20 @@ double readProcessorTimeMs (pid_t pid)
         nanoseconds += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
 
     return nanoseconds / 1.0e6;
+}
+
+std::vector<double> measureProcessorTimes (const std::vector<pid_t>& pids, int seconds)
+{
+    std::vector<double> before;
+
+    for (const auto pid : pids)
+        before.push_back (readProcessorTimeMs (pid));
+
+    std::this_thread::sleep_for (std::chrono::seconds (seconds));
+    std::vector<double> used;
+
+    for (size_t i = 0; i < pids.size(); ++i)
+        used.push_back (readProcessorTimeMs (pids[i]) - before[i]);
+
+    return used;
 }

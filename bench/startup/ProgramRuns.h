@@ -5,11 +5,16 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
-/** A program under test: its binary, the title of its window and what its first frame shows. */
+/** A program under test: its binary, its arguments, what it has in its environment besides the
+    display and its own folders, the title of its window and what its first frame shows. */
 struct Program
 {
-    juce::String binary, windowTitle;
+    juce::String binary;
+    juce::StringArray arguments;
+    PanelProcess::Environment environment;
+    juce::String windowTitle;
     ContentTest showsContent;
 };
 
@@ -45,3 +50,6 @@ private:
 
 /** The processor time the process's live threads have used so far, in milliseconds. */
 double readProcessorTimeMs (pid_t pid);
+
+/** The processor time each process uses over the same seconds, in milliseconds. */
+std::vector<double> measureProcessorTimes (const std::vector<pid_t>& pids, int seconds);

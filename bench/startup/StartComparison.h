@@ -1,0 +1,26 @@
+#pragma once
+
+#include "startup/ProgramRuns.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+/** What the starts of one program measured, one value per start. */
+struct StartSeries
+{
+    std::vector<double> firstFrameMs, peakMiB;
+
+    void add (const StartFigures& figures);
+};
+
+/** "10 runs, 46.39–86.47": how many values and their range. */
+std::string describeSpread (const std::vector<double>& values);
+
+/** Starts each program once per round, in turn, so that a busy moment of a shared machine hits
+    all alike; one series per program, or nothing if a window never showed its content. */
+std::optional<std::vector<StartSeries>> measureStarts (ProgramRuns& runs, const std::vector<Program>& programs, int rounds);
+
+/** The programs sit on screen over the same seconds; the processor time each used, in ms, or
+    nothing if a window never showed its content. */
+std::optional<std::vector<double>> measureIdle (ProgramRuns& runs, const std::vector<Program>& programs, int seconds);
