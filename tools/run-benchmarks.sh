@@ -7,6 +7,11 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
+# The desktop mixer that the panel's cost with music is compared with, and the protocol server
+# it talks to on the rig's PipeWire session: for the benchmarks only.
+PELVANO_PACKAGES=(pavucontrol pipewire-pulse)
+pelvano_install_missing
+
 folder="$PELVANO_ROOT/build/bench"
 pelvano_build "$folder" Release
 
@@ -18,6 +23,9 @@ echo "== start-up, memory and idle cost (private Xvfb) =="
 
 echo "== in-process figures (Google Benchmark) =="
 "$folder/bench/PelvanoBenchmarks" --benchmark_color=false 2>/dev/null | tee -a "$log"
+
+echo "== the Linux machine on the tests' rig (ALSA cards, USB testbed, system bus, PipeWire) =="
+"$folder/bench/PelvanoRigBenchmarks" "${PELVANO_BENCH_RUNS:-10}" 10 2>/dev/null | grep '^| ' | tee -a "$log"
 
 echo
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc --all) processors ($(nproc) of them for this run), $(date -u '+%Y-%m-%d %H:%M UTC')"

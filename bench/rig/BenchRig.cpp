@@ -1,0 +1,85 @@
+#include "rig/BenchRig.h"
+
+#include "support/Eventually.h"
+
+#include <filesystem>
+
+namespace
+{
+/** The Pelvano's sink, on the rig's card: the card says it is kernel card 7 (so that sysfs holds
+    the USB device above it), and a kernel card's sink is found by its index, as PipeWire's ALSA
+    nodes carry it. */
+linuxtest::PipeWireRig::Sink sinkOfRigCard()
+{
+    auto sink = linuxtest::PipeWireRig::pelvanoSink();
+    sink.properties["api.alsa.card"] = std::to_string (AlsaRig::pelvanoCardIndex);
+    return sink;
+}
+} // namespace
+
+BenchRig::BenchRig() :
+    root (juce::File::createTempFile ("pelvano-bench-rig")),
+    alsa (root.getChildFile ("alsa")),
+    bus (root.getChildFile ("bus")),
+    pipeWire ({ sinkOfRigCard() })
+{
+    usb.plugPelvano (AlsaRig::pelvanoCardIndex);
+}
+
+BenchRig::~BenchRig()
+{
+    pulseServer.reset();
+    root.deleteRecursively();
+}
+
+std::string BenchRig::start()
+{
+    if (! UsbTestbed::isInMockEnvironment())
+        return "the benchmark does not run under umockdev's preload";
+
+    if (! bus.isRunning())
+        return "the private system bus with its logind stand-in did not start";
+
+    return pipeWire.start();
+}
+
+PanelProcess::Environment BenchRig::getProgramEnvironment() const
+{
+    PanelProcess::Environment environment { { "PIPEWIRE_RUNTIME_DIR", pipeWire.getFolder() + "/runtime" } };
+
+    for (const auto& part : { alsa.getEnvironment(), usb.getEnvironment(), bus.getEnvironment() })
+        environment.insert (part.begin(), part.end());
+
+    return environment;
+}
+
+void BenchRig::useInThisProcess() const
+{
+    alsa.useInThisProcess();
+    bus.useInThisProcess();
+    pipeWire.useInThisProcess();
+}
+
+std::optional<std::string> BenchRig::startPulseServer()
+{
+    // The session's runtime folder is the server's too: its socket appears in there.
+    const auto socket = pipeWire.getFolder() + "/runtime/pulse/native";
+    pulseServer = pipeWire.startProgram ({ "pipewire-pulse" }, "pipewire-pulse.log");
+
+    if (! linuxtest::eventually ([&]
+                                 { return std::filesystem::exists (socket) || ! pulseServer->isRunning(); }) ||
+        ! pulseServer->isRunning())
+        return std::nullopt;
+
+    return "unix:" + socket;
+}
+
+pid_t BenchRig::getPulseServerPid() const
+{
+    return pulseServer != nullptr ? pulseServer->getPid() : -1;
+}
+
+std::unique_ptr<linuxtest::ChildProgram> BenchRig::playMusic (int seconds) const
+{
+    return pipeWire.playMusic (linuxtest::PipeWireRig::pelvanoSink().name, seconds);
+}
