@@ -50,14 +50,13 @@ bool samePictures (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-/** Without a window manager both windows open at the same place: the mixer moves beside the
-    panel, so that neither covers the other's meters. */
-void placeBeside (const XServer& server, const WindowProbe& probe, XWindowId panelWindow, XWindowId mixerWindow)
+/** Without a window manager the windows open where they ask to, the panel in the middle of the
+    screen: both move to its left edge, side by side, so that neither covers the other's meters. */
+void placeSideBySide (const XServer& server, const WindowProbe& probe, XWindowId panelWindow, XWindowId mixerWindow)
 {
-    const auto panelBounds = probe.getBounds (panelWindow), mixerBounds = probe.getBounds (mixerWindow);
-    const auto screen = server.getScreenBounds();
-    const auto x = screen.getRight() - panelBounds.getRight() >= mixerBounds.getWidth() ? panelBounds.getRight() : panelBounds.getX() - mixerBounds.getWidth();
-    XMoveWindow (server.getConnection(), mixerWindow, std::max (0, x), panelBounds.getY());
+    const auto panelBounds = probe.getBounds (panelWindow);
+    XMoveWindow (server.getConnection(), panelWindow, 0, panelBounds.getY());
+    XMoveWindow (server.getConnection(), mixerWindow, panelBounds.getWidth(), panelBounds.getY());
     XSync (server.getConnection(), False);
 }
 
@@ -117,7 +116,7 @@ std::optional<MusicFigures> measureMusic (BenchRig& rig, ProgramRuns& runs, XSer
     if (panelWindows.size() != 1 || mixerWindows.size() != 1)
         return std::nullopt;
 
-    placeBeside (server, probe, panelWindows.getFirst(), mixerWindows.getFirst());
+    placeSideBySide (server, probe, panelWindows.getFirst(), mixerWindows.getFirst());
     std::this_thread::sleep_for (settleAfterMove);
     const auto used = measureProcessorTimes ({ panelProcess->getPid(), mixerProcess->getPid(), rig.getPulseServerPid() }, seconds);
     const auto [panelChanges, mixerChanges] = countChanges (probe, panelWindows.getFirst(), mixerWindows.getFirst());
