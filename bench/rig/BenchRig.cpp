@@ -18,18 +18,11 @@ linuxtest::PipeWireRig::Sink sinkOfRigCard()
 } // namespace
 
 BenchRig::BenchRig() :
-    root (juce::File::createTempFile ("pelvano-bench-rig")),
-    alsa (root.getChildFile ("alsa")),
-    bus (root.getChildFile ("bus")),
+    alsa (root.getFile().getChildFile ("alsa")),
+    bus (root.getFile().getChildFile ("bus")),
     pipeWire ({ sinkOfRigCard() })
 {
     usb.plugPelvano (AlsaRig::pelvanoCardIndex);
-}
-
-BenchRig::~BenchRig()
-{
-    pulseServer.reset();
-    root.deleteRecursively();
 }
 
 std::string BenchRig::start()

@@ -4,6 +4,7 @@
 #include "rig/AlsaRig.h"
 #include "rig/SystemBusRig.h"
 #include "rig/UsbTestbed.h"
+#include "startup/TemporaryFolder.h"
 #include "support/PipeWireRig.h"
 
 /** The Linux machine's rig of the tests, whole, for the benchmarks: the two ALSA cards, the USB
@@ -14,7 +15,6 @@ class BenchRig final
 {
 public:
     BenchRig();
-    ~BenchRig();
 
     /** Starts the PipeWire session; an empty string, else what is missing. */
     std::string start();
@@ -33,7 +33,7 @@ public:
     std::unique_ptr<linuxtest::ChildProgram> playMusic (int seconds) const;
 
 private:
-    juce::File root;
+    TemporaryFolder root { "pelvano-bench-rig" }; // first: it goes once everything in it has ended
     AlsaRig alsa;
     UsbTestbed usb;
     SystemBusRig bus;

@@ -13,19 +13,16 @@ constexpr auto afterFirstFrame = std::chrono::seconds (1);
 } // namespace
 
 ProgramRuns::ProgramRuns (XServer& serverToUse) :
-    server (serverToUse), root (juce::File::createTempFile ("pelvano-bench"))
+    server (serverToUse)
 {
 }
 
-ProgramRuns::~ProgramRuns()
-{
-    root.deleteRecursively();
-}
+ProgramRuns::~ProgramRuns() = default;
 
 std::unique_ptr<PanelProcess> ProgramRuns::launch (const Program& program, std::optional<double>& firstFrameMs)
 {
     // A folder per start: no settings file, no instance channel left over from an earlier start.
-    const auto home = root.getChildFile (juce::String (++launches));
+    const auto home = root.getFile().getChildFile (juce::String (++launches));
     home.getChildFile ("config").createDirectory();
     home.getChildFile ("runtime").createDirectory();
     ::chmod (home.getChildFile ("runtime").getFullPathName().toRawUTF8(), 0700);

@@ -2,6 +2,7 @@
 
 #include "PanelProcess.h"
 #include "startup/FirstFrameWatch.h"
+#include "startup/TemporaryFolder.h"
 
 #include <memory>
 #include <optional>
@@ -44,7 +45,7 @@ private:
     std::unique_ptr<PanelProcess> launch (const Program& program, std::optional<double>& firstFrameMs);
 
     XServer& server;
-    juce::File root;
+    TemporaryFolder root { "pelvano-bench" };
     int launches = 0;
 };
 
