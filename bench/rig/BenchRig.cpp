@@ -40,8 +40,8 @@ PanelProcess::Environment BenchRig::getProgramEnvironment() const
 {
     PanelProcess::Environment environment { { "PIPEWIRE_RUNTIME_DIR", pipeWire.getFolder() + "/runtime" } };
 
-    for (const auto& part : { alsa.getEnvironment(), usb.getEnvironment(), bus.getEnvironment() })
-        environment.insert (part.begin(), part.end());
+    for (const auto& piece : { alsa.getEnvironment(), usb.getEnvironment(), bus.getEnvironment() })
+        environment.insert (piece.begin(), piece.end());
 
     return environment;
 }
