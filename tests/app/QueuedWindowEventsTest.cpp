@@ -3,6 +3,7 @@
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
+#include "WindowProbe.h"
 #include "app/QueuedWindowEvents.h"
 #include "support/MessageLoop.h"
 
@@ -29,20 +30,13 @@ public:
     bool closeRequested = false;
 };
 
-/** The window manager's close request, sent from a connection of its own as the manager would. */
+/** The window manager's close request, sent from a connection of its own as the manager would;
+    the server has dealt it out when this returns. */
 void sendCloseRequest (::Window window)
 {
     auto* other = XOpenDisplay (nullptr);
     ASSERT_NE (other, nullptr);
-
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom (other, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom (other, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent (other, window, False, NoEventMask, &event);
+    WindowProbe (other).requestClose (window);
     XSync (other, False);
     XCloseDisplay (other);
 }
