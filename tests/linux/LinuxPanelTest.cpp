@@ -88,7 +88,7 @@ TEST_F (LinuxPanel, KeepsRunningWhenTheCardVanishesDuringAWrite)
     ASSERT_TRUE (drag (onScreen (77, 200), onScreen (77, 150)));
 
     EXPECT_TRUE (panel->isRunning());
-    EXPECT_EQ (quitWithSigterm(), std::optional<int> (0)) << "the panel quits as usual";
+    EXPECT_EQ (closeThePanel(), std::optional<int> (0)) << "the panel quits as usual";
 }
 
 //==============================================================================
@@ -130,7 +130,7 @@ TEST_P (LinuxPanelWithoutPipeWire, RefusesARateChosenInTheMenuRunsOnAndTellsOnce
     EXPECT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel follows the card after the refusal";
     EXPECT_TRUE (readOut.waitFor (cardsRate, livenessTimeoutMs)) << "the read-out shows the card's own rate, never the refused one";
 
-    EXPECT_EQ (quitWithSigterm(), std::optional<int> (0));
+    EXPECT_EQ (closeThePanel(), std::optional<int> (0));
     const auto ownLines = panel->readOwnErrorLines();
     ASSERT_EQ (ownLines.size(), 1) << panel->readErrorOutput();
     EXPECT_TRUE (ownLines[0].contains ("PipeWire")) << ownLines[0];
@@ -160,6 +160,6 @@ TEST_F (LinuxPanelWithoutSystemBus, StartsAndDrivesTheCard)
     setWithAmixer ("0dB,-20dB");
     EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), true)) << "the CH2 knob left the top of its track";
 
-    EXPECT_EQ (quitWithSigterm(), std::optional<int> (0)) << "the panel quits as usual";
+    EXPECT_EQ (closeThePanel(), std::optional<int> (0)) << "the panel quits as usual";
 }
 } // namespace

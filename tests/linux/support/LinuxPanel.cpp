@@ -2,8 +2,6 @@
 
 #include "panel/PanelBackgrounds.h"
 
-#include <csignal>
-
 LinuxPanel::LinuxPanel()
 {
     machineChoice = "linux";
@@ -56,8 +54,8 @@ void LinuxPanel::setWithAmixer (const juce::String& volumes) const
     ASSERT_EQ (alsa.amixer ("pelvano", { "-q", "sset", "PCM", "--", volumes }), 0);
 }
 
-std::optional<int> LinuxPanel::quitWithSigterm() const
+std::optional<int> LinuxPanel::closeThePanel() const
 {
-    panel->sendSignal (SIGTERM);
+    windows.requestClose (panelWindow);
     return panel->waitForExit (quitTimeoutMs);
 }

@@ -28,10 +28,8 @@ protected:
     /** Sets the Pelvano's channels with amixer, as another program would. */
     void setWithAmixer (const juce::String& volumes) const;
 
-    /** Sends SIGTERM, which quits as Exit does; the exit code, if the panel ended. (Under a heavy
-        load a close request sent to the window was seen to go unanswered, the panel idle and
-        its window up.) */
-    std::optional<int> quitWithSigterm() const;
+    /** Closes the panel's window as its close button does; the exit code, if the panel ended. */
+    std::optional<int> closeThePanel() const;
 
     static constexpr int livenessTimeoutMs = 15000;
 
