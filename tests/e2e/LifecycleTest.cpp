@@ -66,13 +66,7 @@ TEST_P (WithoutADisplay, ThePanelSaysSoInOneLineAndEndsWithAnError)
     ASSERT_TRUE (exitCode.has_value()) << "the panel runs on with no window";
     EXPECT_EQ (*exitCode, 1) << errorOutput;
 
-    // The debug build's JUCE announces its version on stderr as well.
-    juce::StringArray ownLines;
-
-    for (const auto& line : juce::StringArray::fromLines (errorOutput))
-        if (line.startsWith ("Pelvano: "))
-            ownLines.add (line);
-
+    const auto ownLines = panel.readOwnErrorLines();
     ASSERT_EQ (ownLines.size(), 1) << errorOutput;
     EXPECT_TRUE (ownLines[0].contains ("display")) << ownLines[0];
 }

@@ -8,8 +8,6 @@ namespace
 constexpr int livenessTimeoutMs = 15000;
 
 // Places in the artwork of a full-size panel.
-const juce::Rectangle<int> ch2KnobAtTop { 97, 92, 20, 16 };   // the right fader of pair 1/2 at 0 dB
-const juce::Rectangle<int> ch5KnobAtTop { 327, 92, 20, 16 };  // the left fader of pair 5/6 at 0 dB
 const juce::Rectangle<int> rateReadOut { 140, 495, 230, 60 }; // the sample-rate read-out's strip
 const juce::Rectangle<int> ch1Meter { 41, 110, 16, 270 };
 

@@ -1,86 +1,9 @@
+#include "support/LinuxPanel.h"
 #include "panel/PanelBackgrounds.h"
-#include "rig/AlsaRig.h"
-#include "rig/SystemBusRig.h"
-#include "rig/UsbTestbed.h"
-#include "support/EndToEndTest.h"
-
-#include <csignal>
+#include "support/RateReadOut.h"
 
 namespace
 {
-constexpr int livenessTimeoutMs = 15000;
-
-// A quit may take long on a loaded machine under the sanitizers (the leak check runs at exit).
-constexpr int quitTimeoutMs = 60000;
-
-// Places in the artwork of a full-size panel.
-const juce::Rectangle<int> ch2KnobAtTop { 97, 92, 20, 16 };  // the right fader of pair 1/2 at 0 dB
-const juce::Rectangle<int> ch5KnobAtTop { 327, 92, 20, 16 }; // the left fader of pair 5/6 at 0 dB
-
-/** The real panel on the Linux machine over the rig: the rig's two sound cards, the Pelvano in
-    the USB testbed, and a system bus with logind's stand-in. */
-class LinuxPanel : public EndToEndTest
-{
-protected:
-    LinuxPanel()
-    {
-        machineChoice = "linux";
-    }
-
-    ~LinuxPanel() override
-    {
-        rigRoot.deleteRecursively();
-    }
-
-    void SetUp() override
-    {
-        EndToEndTest::SetUp();
-        ASSERT_TRUE (UsbTestbed::isInMockEnvironment()) << "the test must run under umockdev's preload";
-        ASSERT_TRUE (bus.isRunning()) << "the private system bus with its logind stand-in did not start";
-
-        for (const auto& part : { alsa.getEnvironment(), usb.getEnvironment(), bus.getEnvironment() })
-            extraEnvironment.insert (part.begin(), part.end());
-
-        usb.plugPelvano (AlsaRig::pelvanoCardIndex);
-    }
-
-    void startPanelOnRig()
-    {
-        panel = &startPanelAtFullSize();
-        ASSERT_NE (panelWindow, 0u);
-        ASSERT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls did not show";
-    }
-
-    bool waitForDb (const std::string& card, int channel, const std::function<bool (float)>& condition) const
-    {
-        return WindowProbe::waitFor ([&]
-                                     {
-                                         const auto decibels = alsa.readDb (card, channel);
-                                         return decibels.has_value() && condition (*decibels); },
-                                     livenessTimeoutMs);
-    }
-
-    bool waitForLock (bool held) const
-    {
-        return WindowProbe::waitFor ([&]
-                                     {
-                                         const auto holders = bus.listInhibitors();
-                                         return holders.has_value() && (std::count (holders->begin(), holders->end(), "Pelvano") == 1) == held; },
-                                     livenessTimeoutMs);
-    }
-
-    void setWithAmixer (const juce::String& volumes) const
-    {
-        ASSERT_EQ (alsa.amixer ("pelvano", { "-q", "sset", "PCM", "--", volumes }), 0);
-    }
-
-    PanelProcess* panel = nullptr;
-    juce::File rigRoot { juce::File::createTempFile ("pelvano-linux-panel") };
-    AlsaRig alsa { rigRoot.getChildFile ("alsa") };
-    UsbTestbed usb;
-    SystemBusRig bus { rigRoot.getChildFile ("bus") };
-};
-
 TEST_F (LinuxPanel, AFaderDragChangesTheCardsControlAndLeavesTheOtherCardAlone)
 {
     startPanelOnRig();
@@ -165,11 +88,59 @@ TEST_F (LinuxPanel, KeepsRunningWhenTheCardVanishesDuringAWrite)
     ASSERT_TRUE (drag (onScreen (77, 200), onScreen (77, 150)));
 
     EXPECT_TRUE (panel->isRunning());
-    // SIGTERM quits as Exit does. (Under a heavy load a close request sent to the window was seen
-    // to go unanswered, the panel idle and its window up.)
-    panel->sendSignal (SIGTERM);
-    EXPECT_EQ (panel->waitForExit (quitTimeoutMs), std::optional<int> (0)) << "the panel quits as usual";
+    EXPECT_EQ (closeThePanel(), std::optional<int> (0)) << "the panel quits as usual";
 }
+
+//==============================================================================
+/** What the Pelvano's card plays when a rate is chosen without a PipeWire session (nothing, or
+    a stream the kernel runs at a rate of its own), and the read-out that comes of it. */
+struct RefusedRateCase
+{
+    const char* name;
+    int runningRate; // 0: nothing plays
+    const char* readOut;
+};
+
+void PrintTo (const RefusedRateCase& refused, std::ostream* os)
+{
+    *os << refused.name;
+}
+
+/** The rig as it is, with no PipeWire session for the panel to reach. */
+class LinuxPanelWithoutPipeWire : public LinuxPanel, public ::testing::WithParamInterface<RefusedRateCase>
+{
+};
+
+TEST_P (LinuxPanelWithoutPipeWire, RefusesARateChosenInTheMenuRunsOnAndTellsOnceWhatIsMissing)
+{
+    if (GetParam().runningRate != 0)
+        usb.showRunningStream (AlsaRig::pelvanoCardIndex, GetParam().runningRate);
+
+    panelErrorOutput = PanelProcess::ErrorOutput::kept;
+    startPanelOnRig();
+    const RateReadOut readOut { windows, onScreen (0, 0) };
+    const auto cardsRate = RateReadOut::draw (GetParam().readOut);
+    ASSERT_TRUE (readOut.waitFor (cardsRate, livenessTimeoutMs)) << "before the choice";
+
+    ASSERT_TRUE (menuStrip().chooseSampleRate (96000));
+
+    // The choice is posted before the menus close, so a change made once they have closed is
+    // handled after it: the panel has taken the refusal and runs on.
+    setWithAmixer ("-30dB,0dB");
+    EXPECT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel follows the card after the refusal";
+    EXPECT_TRUE (readOut.waitFor (cardsRate, livenessTimeoutMs)) << "the read-out shows the card's own rate, never the refused one";
+
+    EXPECT_EQ (closeThePanel(), std::optional<int> (0));
+    const auto ownLines = panel->readOwnErrorLines();
+    ASSERT_EQ (ownLines.size(), 1) << panel->readErrorOutput();
+    EXPECT_TRUE (ownLines[0].contains ("PipeWire")) << ownLines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P (CardStates, LinuxPanelWithoutPipeWire,
+                          ::testing::Values (RefusedRateCase { "NothingPlays", 0, "Sample Rate: " },
+                                             RefusedRateCase { "AStreamRunsAt88200", 88200, "Sample Rate: 88200 Hz" }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 //==============================================================================
 class LinuxPanelWithoutSystemBus : public LinuxPanel
@@ -189,9 +160,6 @@ TEST_F (LinuxPanelWithoutSystemBus, StartsAndDrivesTheCard)
     setWithAmixer ("0dB,-20dB");
     EXPECT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), true)) << "the CH2 knob left the top of its track";
 
-    // SIGTERM quits as Exit does. (Under a heavy load a close request sent to the window was seen
-    // to go unanswered, the panel idle and its window up.)
-    panel->sendSignal (SIGTERM);
-    EXPECT_EQ (panel->waitForExit (quitTimeoutMs), std::optional<int> (0)) << "the panel quits as usual";
+    EXPECT_EQ (closeThePanel(), std::optional<int> (0)) << "the panel quits as usual";
 }
 } // namespace

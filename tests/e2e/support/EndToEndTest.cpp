@@ -1,5 +1,7 @@
 #include "EndToEndTest.h"
 
+#include "Xdotool.h"
+
 #include "panel/PanelBackgrounds.h"
 #include "support/ScopedSettingsFolder.h"
 
@@ -83,7 +85,7 @@ PanelProcess::Environment EndToEndTest::makeEnvironment() const
 
 PanelProcess& EndToEndTest::startPanel (const juce::StringArray& arguments)
 {
-    processes.push_back (std::make_unique<PanelProcess> (arguments, makeEnvironment()));
+    processes.push_back (std::make_unique<PanelProcess> (arguments, makeEnvironment(), panelErrorOutput));
     return *processes.back();
 }
 
@@ -239,11 +241,7 @@ bool EndToEndTest::waitForSetting (const juce::String& key,
 
 bool EndToEndTest::xdotool (const juce::StringArray& arguments) const
 {
-    juce::StringArray command { "env", "DISPLAY=" + server.getDisplayName(), "xdotool" };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    return process.start (command, 0) && process.waitForProcessToFinish (10000) && process.getExitCode() == 0;
+    return runXdotool (server.getDisplayName(), arguments);
 }
 
 bool EndToEndTest::drag (juce::Point<int> from, juce::Point<int> to) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MenuStrip.h"
 #include "PanelProcess.h"
 #include "WindowProbe.h"
 #include "XServer.h"
@@ -18,7 +19,7 @@ protected:
     void SetUp() override;
 
     static inline const juce::String windowTitle = "Pelvano v2.0.0.0";
-    static constexpr int menuStripHeight = 24;
+    static constexpr int menuStripHeight = MenuStrip::height;
 
     /** Starts the panel; the process is owned by the fixture and killed at the end if still running. */
     PanelProcess& startPanel (const juce::StringArray& arguments = {});
@@ -54,13 +55,18 @@ protected:
 
     static constexpr int fullSizeX = 120, fullSizeY = 90;
 
-    /** Where the knob of channel 1 sits at 0 dB, in the artwork of a full-size panel. */
+    /** Where the knobs of channels 1, 2 and 5 sit at 0 dB, in the artwork of a full-size panel. */
     static inline const juce::Rectangle<int> ch1KnobAtTop { 67, 92, 20, 16 };
+    static inline const juce::Rectangle<int> ch2KnobAtTop { 97, 92, 20, 16 };
+    static inline const juce::Rectangle<int> ch5KnobAtTop { 327, 92, 20, 16 };
 
     /** A point of the artwork (base coordinates) on the screen of a full-size panel. */
     static juce::Point<int> onScreen (int x, int y) { return { fullSizeX + x, fullSizeY + menuStripHeight + y }; }
 
     bool clickAt (juce::Point<int> at) const;
+
+    /** The menu strip of the panel's window, to walk as a user does. */
+    MenuStrip menuStrip() const { return { server, windows, panelWindow }; }
 
     /** Mean colour distance between a shot of the full-size window and an image of the artwork,
         over a rectangle of the artwork. */
@@ -96,6 +102,9 @@ protected:
 
     /** More variables for the programs started from now on. */
     PanelProcess::Environment extraEnvironment;
+
+    /** Where the panels started from now on write their stderr. */
+    PanelProcess::ErrorOutput panelErrorOutput = PanelProcess::ErrorOutput::shared;
 
 private:
     juce::String getHwSocketPath() const;

@@ -68,6 +68,17 @@ juce::String PanelProcess::readErrorOutput() const
     return errorOutputFile.loadFileAsString();
 }
 
+juce::StringArray PanelProcess::readOwnErrorLines() const
+{
+    juce::StringArray ownLines;
+
+    for (const auto& line : juce::StringArray::fromLines (readErrorOutput()))
+        if (line.startsWith ("Pelvano: "))
+            ownLines.add (line);
+
+    return ownLines;
+}
+
 PanelProcess::~PanelProcess()
 {
     if (isRunning())

@@ -25,6 +25,10 @@ public:
     /** What the process has written to its stderr so far, when it was kept. */
     juce::String readErrorOutput() const;
 
+    /** The lines of the error output that the panel itself wrote ("Pelvano: ..."), without what
+        the libraries it runs on print (the debug build's JUCE announces its version there). */
+    juce::StringArray readOwnErrorLines() const;
+
     bool isRunning();
 
     /** Waits for the process to end by itself; its exit code, or nothing if it did not end. */

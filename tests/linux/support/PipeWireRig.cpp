@@ -224,8 +224,15 @@ std::string PipeWireRig::start()
 
 void PipeWireRig::useInThisProcess() const
 {
-    ::setenv ("PIPEWIRE_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
+    for (const auto& [name, value] : getClientEnvironment())
+        ::setenv (name.c_str(), value.c_str(), 1);
+
     ::unsetenv ("PIPEWIRE_REMOTE");
+}
+
+std::map<std::string, std::string> PipeWireRig::getClientEnvironment() const
+{
+    return { { "PIPEWIRE_RUNTIME_DIR", folder + "/runtime" } };
 }
 
 ProgramResult PipeWireRig::run (const std::vector<std::string>& command) const

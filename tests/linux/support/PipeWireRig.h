@@ -48,6 +48,10 @@ public:
     /** Points this process's PipeWire clients at the rig. */
     void useInThisProcess() const;
 
+    /** What another program's PipeWire clients need in its environment to reach the rig: its
+        runtime folder alone, none of the folders the daemons keep their configuration in. */
+    std::map<std::string, std::string> getClientEnvironment() const;
+
     const Environment& getEnvironment() const { return environment; }
     const std::string& getFolder() const { return folder; }
 

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** How many pixels two images of one size differ in at all. */
+int countDifferentPixels (const juce::Image& a, const juce::Image& b);
