@@ -4,23 +4,10 @@
 
 #include <filesystem>
 
-namespace
-{
-/** The Pelvano's sink, on the rig's card: the card says it is kernel card 7 (so that sysfs holds
-    the USB device above it), and a kernel card's sink is found by its index, as PipeWire's ALSA
-    nodes carry it. */
-linuxtest::PipeWireRig::Sink sinkOfRigCard()
-{
-    auto sink = linuxtest::PipeWireRig::pelvanoSink();
-    sink.properties["api.alsa.card"] = std::to_string (AlsaRig::pelvanoCardIndex);
-    return sink;
-}
-} // namespace
-
 BenchRig::BenchRig() :
     alsa (root.getFile().getChildFile ("alsa")),
     bus (root.getFile().getChildFile ("bus")),
-    pipeWire ({ sinkOfRigCard() })
+    pipeWire ({ linuxtest::PipeWireRig::pelvanoSinkOnKernelCard (AlsaRig::pelvanoCardIndex) })
 {
     usb.plugPelvano (AlsaRig::pelvanoCardIndex);
 }
@@ -38,9 +25,9 @@ std::string BenchRig::start()
 
 PanelProcess::Environment BenchRig::getProgramEnvironment() const
 {
-    PanelProcess::Environment environment { { "PIPEWIRE_RUNTIME_DIR", pipeWire.getFolder() + "/runtime" } };
+    PanelProcess::Environment environment;
 
-    for (const auto& piece : { alsa.getEnvironment(), usb.getEnvironment(), bus.getEnvironment() })
+    for (const auto& piece : { alsa.getEnvironment(), usb.getEnvironment(), bus.getEnvironment(), pipeWire.getClientEnvironment() })
         environment.insert (piece.begin(), piece.end());
 
     return environment;

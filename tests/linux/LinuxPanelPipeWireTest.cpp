@@ -23,14 +23,6 @@ protected:
             extraEnvironment[name] = value;
     }
 
-    /** The session manager's sink of a kernel card carries the card's number. */
-    static PipeWireRig::Sink sinkOfTheRigsCard()
-    {
-        auto sink = PipeWireRig::pelvanoSink();
-        sink.properties["api.alsa.card"] = std::to_string (AlsaRig::pelvanoCardIndex);
-        return sink;
-    }
-
     static juce::Image readOutAt (int rate)
     {
         return RateReadOut::draw ("Sample Rate: " + juce::String (rate) + " Hz");
@@ -49,7 +41,7 @@ protected:
         return "meters lit to " + shares.joinIntoString (" ");
     }
 
-    PipeWireRig pipeWire { { sinkOfTheRigsCard() } };
+    PipeWireRig pipeWire { { PipeWireRig::pelvanoSinkOnKernelCard (AlsaRig::pelvanoCardIndex) } };
     const RateReadOut readOut { windows, onScreen (0, 0) };
 };
 
@@ -82,7 +74,7 @@ TEST_F (LinuxPanelWithPipeWire, EachRateAnotherProgramForcesReachesTheReadOut)
 TEST_F (LinuxPanelWithPipeWire, AToneIntoTheSinkLightsTheMetersALowerFaderLowersOneAndAMuteDarkensIt)
 {
     startPanelOnRig();
-    const auto tone = pipeWire.playTone (sinkOfTheRigsCard().name, 120);
+    const auto tone = pipeWire.playTone (PipeWireRig::pelvanoSink().name, 120);
 
     // A full-scale tone at 0 dB lights every meter all but to the top.
     ASSERT_TRUE (WindowProbe::waitFor ([this]

@@ -123,6 +123,13 @@ PipeWireRig::Sink PipeWireRig::pelvanoSink()
                { "device.name", "alsa_card.pelvano" } } };
 }
 
+PipeWireRig::Sink PipeWireRig::pelvanoSinkOnKernelCard (int cardIndex)
+{
+    auto sink = pelvanoSink();
+    sink.properties["api.alsa.card"] = std::to_string (cardIndex);
+    return sink;
+}
+
 PipeWireRig::PipeWireRig (std::vector<Sink> sinksToMake) :
     sinks (std::move (sinksToMake)),
     folder (makeFolder())

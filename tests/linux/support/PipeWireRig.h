@@ -33,6 +33,10 @@ public:
         card): control device and PCM "pelvano". */
     static Sink pelvanoSink();
 
+    /** The same sink as the session manager makes it for a kernel card: it carries the card's
+        number, by which the Linux machine pairs a kernel card with its sink. */
+    static Sink pelvanoSinkOnKernelCard (int cardIndex);
+
     /** Allowed rates of the graph, as the daemon's configuration lists them. */
     static constexpr int allowedRates[] = { 44100, 48000, 88200, 96000 };
 
