@@ -1,5 +1,6 @@
 #include "rig/MusicComparison.h"
 
+#include "PixelDifference.h"
 #include "WindowProbe.h"
 
 #include <X11/Xlib.h>
@@ -37,19 +38,6 @@ Program mixerProgram (const std::string& pulseServer, const juce::File& folder)
     return { "/usr/bin/pavucontrol", { "--tab=3" }, { { "PULSE_SERVER", pulseServer }, { "NO_AT_BRIDGE", "1" }, { "GSETTINGS_BACKEND", "memory" }, { "DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.getChildFile ("no-session-bus").getFullPathName().toStdString() } }, mixerTitle, showsSink };
 }
 
-bool samePictures (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
 /** Without a window manager the windows open where they ask to, the panel in the middle of the
     screen: both move to its left edge, side by side, so that neither covers the other's meters. */
 void placeSideBySide (const XServer& server, const WindowProbe& probe, XWindowId panelWindow, XWindowId mixerWindow)
@@ -74,8 +62,8 @@ std::pair<int, int> countChanges (const WindowProbe& probe, XWindowId panelWindo
 
         if (look > 0)
         {
-            changes.first += samePictures (panelBefore, panelNow) ? 0 : 1;
-            changes.second += samePictures (mixerBefore, mixerNow) ? 0 : 1;
+            changes.first += sameImages (panelBefore, panelNow) ? 0 : 1;
+            changes.second += sameImages (mixerBefore, mixerNow) ? 0 : 1;
         }
 
         panelBefore = panelNow;

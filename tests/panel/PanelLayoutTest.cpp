@@ -1,22 +1,10 @@
 #include "PanelTest.h"
+#include "PixelDifference.h"
 
 #include "panel/PanelBackgrounds.h"
 
 namespace
 {
-bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
 class PanelLayout : public PanelTest
 {
 protected:

@@ -11,3 +11,8 @@ int countDifferentPixels (const juce::Image& a, const juce::Image& b)
 
     return count;
 }
+
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    return a.getBounds() == b.getBounds() && countDifferentPixels (a, b) == 0;
+}
