@@ -7,8 +7,10 @@
 
 namespace
 {
-// Short enough that a click caught this way is not felt as late.
-constexpr int intervalMs = 20;
+// An event is caught in Xlib's queue only when it arrives during a round trip, and any later
+// event brings it out; so a rare look suffices, and one every 20 ms was seen to add a quarter
+// to the panel's processor time at rest.
+constexpr int intervalMs = 100;
 } // namespace
 
 QueuedWindowEvents::QueuedWindowEvents()
