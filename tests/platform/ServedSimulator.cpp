@@ -1,4 +1,5 @@
 #include "ServedSimulator.h"
+#include "support/RemoveFolder.h"
 
 #include <sys/stat.h>
 
@@ -15,7 +16,7 @@ ServedSimulator::ServedSimulator (platform::SimulatorServer::Options optionsToUs
 ServedSimulator::~ServedSimulator()
 {
     server = nullptr;
-    folder.deleteRecursively();
+    removeFolder (folder);
 }
 
 bool ServedSimulator::start (std::function<void()> onQuit)

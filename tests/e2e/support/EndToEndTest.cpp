@@ -3,6 +3,7 @@
 #include "Xdotool.h"
 
 #include "panel/PanelBackgrounds.h"
+#include "support/RemoveFolder.h"
 #include "support/ScopedSettingsFolder.h"
 
 namespace
@@ -49,7 +50,7 @@ EndToEndTest::EndToEndTest() :
 EndToEndTest::~EndToEndTest()
 {
     processes.clear();
-    root.deleteRecursively();
+    removeFolder (root);
 }
 
 void EndToEndTest::SetUp()

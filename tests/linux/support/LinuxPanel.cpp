@@ -1,6 +1,7 @@
 #include "LinuxPanel.h"
 
 #include "panel/PanelBackgrounds.h"
+#include "support/RemoveFolder.h"
 
 LinuxPanel::LinuxPanel()
 {
@@ -9,7 +10,7 @@ LinuxPanel::LinuxPanel()
 
 LinuxPanel::~LinuxPanel()
 {
-    rigRoot.deleteRecursively();
+    removeFolder (rigRoot);
 }
 
 void LinuxPanel::SetUp()

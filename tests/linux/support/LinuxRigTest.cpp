@@ -2,6 +2,7 @@
 
 #include "WindowProbe.h"
 #include "platform/CoreAudio.h"
+#include "support/RemoveFolder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,7 +16,7 @@ LinuxRigTest::LinuxRigTest (AlsaRig::PelvanoLayout layout) :
 LinuxRigTest::~LinuxRigTest()
 {
     stopMachine();
-    root.deleteRecursively();
+    removeFolder (root);
 }
 
 void LinuxRigTest::SetUp()
