@@ -484,18 +484,8 @@ Status LinuxMachine::writeVolume (Card& card, std::uint32_t element, float decib
 
     const auto range = volume->getRange();
 
-    switch (volume->setDb (element - 1, std::clamp (decibels, range.minimumDb, range.maximumDb)))
-    {
-        case OutputVolume::Write::changed:
-            notifyChange (card.id, { volumeScalarAt (element), volumeDecibelsAt (element) });
-            return kAudioHardwareNoError;
-        case OutputVolume::Write::unchanged:
-            return kAudioHardwareNoError;
-        case OutputVolume::Write::failed:
-            break;
-    }
-
-    return kAudioHardwareBadObjectError;
+    const auto outcome = volume->setDb (element - 1, std::clamp (decibels, range.minimumDb, range.maximumDb));
+    return reportWrite (card, outcome, { volumeScalarAt (element), volumeDecibelsAt (element) });
 }
 
 Status LinuxMachine::writeMute (Card& card, bool muted)
@@ -505,10 +495,15 @@ Status LinuxMachine::writeMute (Card& card, bool muted)
     if (volume == nullptr)
         return kAudioHardwareUnknownPropertyError;
 
-    switch (volume->setMute (muted))
+    return reportWrite (card, volume->setMute (muted), { muteAddress });
+}
+
+Status LinuxMachine::reportWrite (const Card& card, OutputVolume::Write outcome, const std::vector<PropertyAddress>& changed)
+{
+    switch (outcome)
     {
         case OutputVolume::Write::changed:
-            notifyChange (card.id, { muteAddress });
+            notifyChange (card.id, changed);
             return kAudioHardwareNoError;
         case OutputVolume::Write::unchanged:
             return kAudioHardwareNoError;

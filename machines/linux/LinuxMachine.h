@@ -99,6 +99,9 @@ private:
     Status writeVolume (Card& card, std::uint32_t element, float decibels);
     Status writeMute (Card& card, bool muted);
 
+    /** A volume write's status; a write that changed something is told to the observers. */
+    Status reportWrite (const Card& card, OutputVolume::Write outcome, const std::vector<PropertyAddress>& changed);
+
     void mixerChanged (const std::string& uid, const CardMixer::Changes& changes);
     void notify (const MachineObservers::Notification& notification);
     void notifyChange (ObjectId object, std::vector<PropertyAddress> addresses);
