@@ -1,5 +1,7 @@
 #include "AlsaRig.h"
 
+#include "support/ChildProgram.h"
+
 #include <alsa/asoundlib.h>
 
 #include <cstdlib>
@@ -76,29 +78,23 @@ void AlsaRig::useInThisProcess() const
 
 int AlsaRig::amixer (const std::string& card, const juce::StringArray& arguments, juce::String* output) const
 {
-    juce::StringArray command { "env" };
+    linuxtest::Environment environment;
 
     for (const auto& [name, value] : getEnvironment())
-        command.add (juce::String (name) + "=" + value);
+        environment.set (name, value);
 
-    command.addArray ({ "amixer", "-D", juce::String (card) });
-    command.addArray (arguments);
+    std::vector<std::string> command { "amixer", "-D", card };
 
-    juce::ChildProcess process;
+    for (const auto& argument : arguments)
+        command.push_back (argument.toStdString());
 
     // ALSA's own complaints about the machine's missing kernel cards go with the output, unread.
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return -1;
-
-    const auto text = process.readAllProcessOutput();
-
-    if (! process.waitForProcessToFinish (20000))
-        return -1;
+    const auto result = linuxtest::runProgram (command, environment);
 
     if (output != nullptr)
-        *output = text;
+        *output = juce::String (result.output);
 
-    return (int) process.getExitCode();
+    return result.status;
 }
 
 std::optional<float> AlsaRig::readDb (const std::string& card, int channel) const
