@@ -118,21 +118,6 @@ std::shared_ptr<AudioGraph> LinuxMachine::currentGraph()
 }
 
 //==============================================================================
-void LinuxMachine::addObserver (Observer& observer)
-{
-    observers.add (observer);
-}
-
-void LinuxMachine::removeObserver (Observer& observer)
-{
-    observers.remove (observer);
-}
-
-void LinuxMachine::notify (const MachineObservers::Notification& notification)
-{
-    observers.notify ({ notification });
-}
-
 void LinuxMachine::notifyChange (ObjectId object, std::vector<PropertyAddress> addresses)
 {
     notify ([object, &addresses] (Observer& observer)

@@ -7,7 +7,7 @@
 #include "machines/linux/UsbBus.h"
 #include "platform/ForwardedAllowances.h"
 #include "platform/Machine.h"
-#include "platform/MachineObservers.h"
+#include "platform/ObservedMachine.h"
 
 #include <functional>
 #include <map>
@@ -26,7 +26,7 @@ namespace platform
     for a change the caller made), never while the machine holds a lock other than its list of
     observers.
 */
-class LinuxMachine final : public Machine,
+class LinuxMachine final : public ObservedMachine,
                            private UsbBus::Listener,
                            private LogindSleep::Listener,
                            private AudioGraph::Listener
@@ -44,8 +44,6 @@ public:
 
     ~LinuxMachine() override;
 
-    void addObserver (Observer& observer) override;
-    void removeObserver (Observer& observer) override;
     Status getAudioProperty (ObjectId object, const PropertyAddress& address, PropertyValue& value) override;
     Status setAudioProperty (ObjectId object, const PropertyAddress& address, const PropertyValue& value) override;
     Status watchAudioObject (ObjectId object) override;
@@ -103,13 +101,10 @@ private:
     Status reportWrite (const Card& card, OutputVolume::Write outcome, const std::vector<PropertyAddress>& changed);
 
     void mixerChanged (const std::string& uid, const CardMixer::Changes& changes);
-    void notify (const MachineObservers::Notification& notification);
     void notifyChange (ObjectId object, std::vector<PropertyAddress> addresses);
     void notifyDeviceList();
 
     MissingPieces missingPieces;
-
-    MachineObservers observers;
 
     std::mutex refreshLock; // one refresh of the cards at a time
     std::mutex lock;

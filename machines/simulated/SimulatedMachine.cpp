@@ -123,16 +123,6 @@ SimulatedMachine::~SimulatedMachine()
 }
 
 //==============================================================================
-void SimulatedMachine::addObserver (Observer& observer)
-{
-    observers.add (observer);
-}
-
-void SimulatedMachine::removeObserver (Observer& observer)
-{
-    observers.remove (observer);
-}
-
 void SimulatedMachine::notifyChanges (const std::vector<Change>& changes)
 {
     std::vector<Notification> notifications;
@@ -141,7 +131,7 @@ void SimulatedMachine::notifyChanges (const std::vector<Change>& changes)
         notifications.push_back ([change] (Observer& observer)
                                  { observer.audioPropertiesChanged (change.object, change.addresses); });
 
-    observers.notify (notifications);
+    notify (notifications);
 }
 
 //==============================================================================
@@ -444,8 +434,8 @@ std::uint64_t SimulatedMachine::attachUsbDevice (UsbDevice device)
         usbDevices[device.busId] = device;
     }
 
-    observers.notify ({ [device] (Observer& observer)
-                        { observer.usbDeviceAttached (device); } });
+    notify ([device] (Observer& observer)
+            { observer.usbDeviceAttached (device); });
     return device.busId;
 }
 
@@ -464,8 +454,8 @@ void SimulatedMachine::detachUsbDevice (std::uint64_t busId)
         usbDevices.erase (found);
     }
 
-    observers.notify ({ [device] (Observer& observer)
-                        { observer.usbDeviceDetached (device); } });
+    notify ([device] (Observer& observer)
+            { observer.usbDeviceDetached (device); });
 }
 
 std::vector<UsbDevice> SimulatedMachine::getUsbDevices()
@@ -612,8 +602,8 @@ void SimulatedMachine::runPowerChange (PowerMessage message)
             allowances.open (requestId);
     }
 
-    observers.notify ({ [message, requestId] (Observer& observer)
-                        { observer.powerMessageSent (message, requestId); } });
+    notify ([message, requestId] (Observer& observer)
+            { observer.powerMessageSent (message, requestId); });
 
     if (! waitsForAllowance (message))
         return;

@@ -2,7 +2,7 @@
 
 #include "machines/simulated/SimulatedSignal.h"
 #include "platform/Machine.h"
-#include "platform/MachineObservers.h"
+#include "platform/ObservedMachine.h"
 #include "platform/PowerAllowances.h"
 
 #include <condition_variable>
@@ -31,7 +31,7 @@ struct SimulatedAudioDevice
     Programs reach it through the Machine interface; tests and the simulator drive it through the
     other calls, as hardware and other programs would.
 */
-class SimulatedMachine final : public Machine
+class SimulatedMachine final : public ObservedMachine
 {
 public:
     struct Options
@@ -48,8 +48,6 @@ public:
     ~SimulatedMachine() override;
 
     //==============================================================================
-    void addObserver (Observer& observer) override;
-    void removeObserver (Observer& observer) override;
     Status getAudioProperty (ObjectId object, const PropertyAddress& address, PropertyValue& value) override;
     Status setAudioProperty (ObjectId object, const PropertyAddress& address, const PropertyValue& value) override;
     Status watchAudioObject (ObjectId object) override;
@@ -122,8 +120,6 @@ private:
         SimulatedAudioDevice device;
     };
 
-    using Notification = MachineObservers::Notification;
-
     Status read (ObjectId object, const PropertyAddress& address, PropertyValue& value);
     Status write (ObjectId object, const PropertyAddress& address, const PropertyValue& value);
     Status writeRate (SimulatedAudioDevice& device, ObjectId object, double rate, std::vector<Change>& changes);
@@ -136,8 +132,6 @@ private:
     void doPowerWork();
 
     const Options options;
-
-    MachineObservers observers;
 
     std::mutex lock;
     std::map<ObjectId, SimulatedAudioDevice> devices;

@@ -95,21 +95,6 @@ RemoteMachine::~RemoteMachine()
 }
 
 //==============================================================================
-void RemoteMachine::addObserver (Observer& observer)
-{
-    observers.add (observer);
-}
-
-void RemoteMachine::removeObserver (Observer& observer)
-{
-    observers.remove (observer);
-}
-
-void RemoteMachine::notify (const MachineObservers::Notification& notification)
-{
-    observers.notify ({ notification });
-}
-
 //==============================================================================
 std::optional<Reply> RemoteMachine::call (const Request& request)
 {

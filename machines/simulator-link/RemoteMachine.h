@@ -2,7 +2,7 @@
 
 #include "machines/simulator-link/HwProtocol.h"
 #include "platform/ForwardedAllowances.h"
-#include "platform/MachineObservers.h"
+#include "platform/ObservedMachine.h"
 #include "platform/UnixSocket.h"
 
 #include <atomic>
@@ -22,7 +22,7 @@ namespace platform
     than a user would notice, the machine reports its devices gone and calls fail at once; every
     half second it looks for a simulator that answers, then reports what that one has.
 */
-class RemoteMachine final : public Machine
+class RemoteMachine final : public ObservedMachine
 {
 public:
     /** The simulator closes quiet connections; the machine renews one quiet for this long first. */
@@ -35,8 +35,6 @@ public:
     RemoteMachine (std::string socketPath, ScopedFd eventStream, int quietLifetimeMs = defaultQuietLifetimeMs);
     ~RemoteMachine() override;
 
-    void addObserver (Observer& observer) override;
-    void removeObserver (Observer& observer) override;
     Status getAudioProperty (ObjectId object, const PropertyAddress& address, PropertyValue& value) override;
     Status setAudioProperty (ObjectId object, const PropertyAddress& address, const PropertyValue& value) override;
     Status watchAudioObject (ObjectId object) override;
@@ -75,7 +73,6 @@ private:
     void passAllowanceOn (std::intptr_t requestId);
     void reportLoss();
     void reportReturn();
-    void notify (const MachineObservers::Notification& notification);
 
     const std::string path;
     const std::chrono::milliseconds quietLifetime;
@@ -86,8 +83,6 @@ private:
 
     // False from the moment the simulator is found gone until the link has found one that answers.
     std::atomic<bool> linked { true };
-
-    MachineObservers observers;
 
     // The simulator counts this machine as one power client, which allows for all of its own.
     ForwardedAllowances allowances { [this] (std::intptr_t requestId)
