@@ -32,6 +32,13 @@ bool PelvanoApplication::moreThanOneInstanceAllowed()
 
 void PelvanoApplication::initialise (const juce::String& commandLine)
 {
+    // Answered before anything else, so that no running panel and no display is needed for it.
+    if (const auto info = programInfoFor (commandLine); info.isNotEmpty())
+    {
+        std::cout << info << std::flush;
+        return endStart (0, {});
+    }
+
     switch (instanceChannel.claimOrHandOver (commandLine))
     {
         case SingleInstanceChannel::Start::handedOver:

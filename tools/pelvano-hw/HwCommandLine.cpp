@@ -3,6 +3,8 @@
 #include "machines/simulated/SimulatedDevices.h"
 #include "machines/simulator-link/RemoteMachine.h"
 
+#include "ProgramVersion.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -132,7 +134,7 @@ std::size_t argumentCountOf (const std::string& command)
 
 std::string usage()
 {
-    return "usage: pelvano-hw serve | status | volume CH DB | rate HZ | mute on|off | unplug | plug | sleep | wake | signal tone|music|silence | quit\n"
+    return "usage: pelvano-hw serve | status | volume CH DB | rate HZ | mute on|off | unplug | plug | sleep | wake | signal tone|music|silence | quit | --help | --version\n"
            "The simulated Pelvano interface: serve runs it and quit ends it; the other commands talk to it at\n"
            "$PELVANO_HW_SOCKET, else $XDG_RUNTIME_DIR/pelvano/hw.sock. CH is 1 to 8, DB -96 to 0.\n";
 }
@@ -147,6 +149,13 @@ Parsed parse (const std::vector<std::string>& arguments)
 
     if (command == "help" || command == "--help" || command == "-h")
         return Parsed();
+
+    if (command == "--version")
+    {
+        Parsed parsed;
+        parsed.kind = Parsed::Kind::version;
+        return parsed;
+    }
 
     if (command != "serve" && command != "volume" && command != "rate" && command != "mute" && command != "signal" && ! plainAction (command).has_value())
         return refuse ("unknown command \"" + command + "\"");
@@ -192,6 +201,13 @@ int run (const std::vector<std::string>& arguments, const std::string& socketPat
     if (parsed.kind == Parsed::Kind::help)
     {
         out << usage();
+        return done;
+    }
+
+    if (parsed.kind == Parsed::Kind::version)
+    {
+        out << "pelvano-hw " << programversion::number << "\n"
+            << programversion::notice;
         return done;
     }
 

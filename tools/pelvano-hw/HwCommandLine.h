@@ -23,6 +23,7 @@ struct Parsed
     {
         serve,
         help,
+        version,
         control
     };
 
