@@ -143,6 +143,41 @@ INSTANTIATE_TEST_SUITE_P (CardStates, LinuxPanelWithoutPipeWire,
                           { return std::string (info.param.name); });
 
 //==============================================================================
+/** The rig on a computer where PipeWire's own programs are not installed: libpipewire is there
+    (the panel links it), its client configuration (client.conf, from pipewire-bin) is not. */
+class LinuxPanelWithoutPipeWireInstalled : public LinuxPanel
+{
+protected:
+    void SetUp() override
+    {
+        LinuxPanel::SetUp();
+        const auto noConfiguration = rigRoot.getChildFile ("no-pipewire-configuration");
+        ASSERT_TRUE (noConfiguration.createDirectory());
+        extraEnvironment["PIPEWIRE_CONFIG_DIR"] = noConfiguration.getFullPathName().toStdString();
+    }
+};
+
+TEST_F (LinuxPanelWithoutPipeWireInstalled, SaysSoInOneLineOfItsOwnWithNoneOfTheLibrarysBeforeIt)
+{
+    panelErrorOutput = PanelProcess::ErrorOutput::kept;
+    startPanelOnRig();
+    EXPECT_TRUE (WindowProbe::waitFor ([this]
+                                       { return ! panel->readOwnErrorLines().isEmpty(); },
+                                       livenessTimeoutMs))
+        << "nothing says PipeWire is missing";
+    EXPECT_EQ (closeThePanel(), std::optional<int> (0));
+
+    const auto errorOutput = panel->readErrorOutput();
+    const auto ownLines = panel->readOwnErrorLines();
+    ASSERT_EQ (ownLines.size(), 1) << errorOutput;
+    EXPECT_TRUE (ownLines[0].contains ("PipeWire")) << ownLines[0];
+
+    // libpipewire's log lines begin with their level in brackets: [E], [W], [I].
+    for (const auto& line : juce::StringArray::fromLines (errorOutput))
+        EXPECT_FALSE (line.startsWith ("[")) << line;
+}
+
+//==============================================================================
 class LinuxPanelWithoutSystemBus : public LinuxPanel
 {
 protected:

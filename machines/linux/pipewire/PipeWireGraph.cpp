@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -111,9 +112,12 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
                         { pw_init (nullptr, nullptr); });
 
         loop = pw_thread_loop_new ("pelvano-pipewire", nullptr);
-        context = loop == nullptr ? nullptr : pw_context_new (pw_thread_loop_get_loop (loop), pw_properties_new (PW_KEY_CONFIG_NAME, "client.conf", nullptr), 0);
+        context = loop == nullptr ? nullptr : newContext (loop);
 
-        if (context == nullptr || pw_thread_loop_start (loop) != 0)
+        if (context == nullptr)
+            return std::string ("PipeWire's client library could not start (") + (errno == ENOENT ? "no client.conf: is PipeWire installed?" : std::strerror (errno)) + ")";
+
+        if (pw_thread_loop_start (loop) != 0)
             return "PipeWire's client library could not start";
 
         const LoopLock locked (loop);
@@ -133,6 +137,27 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
                 return lost ? "PipeWire went away while connecting" : "PipeWire does not answer";
 
         return {};
+    }
+
+    /** Where PipeWire is not installed, its client configuration is missing and the library would
+        log that in lines of its own before the one line the machine gives for it: its log stays
+        quiet while the context is made, unless PIPEWIRE_DEBUG asks for it. */
+    static pw_context* newContext (pw_thread_loop* contextLoop)
+    {
+        const auto quiet = std::getenv ("PIPEWIRE_DEBUG") == nullptr;
+        const auto level = pw_log_level;
+
+        if (quiet)
+            pw_log_set_level (SPA_LOG_LEVEL_NONE);
+
+        auto* made = pw_context_new (pw_thread_loop_get_loop (contextLoop), pw_properties_new (PW_KEY_CONFIG_NAME, "client.conf", nullptr), 0);
+        const auto error = errno;
+
+        if (quiet)
+            pw_log_set_level (level);
+
+        errno = error;
+        return made;
     }
 
     //==============================================================================
