@@ -106,7 +106,9 @@ struct Identity
     CFOwned<CFStringRef> uid, name, manufacturer;
 };
 
-/** The UID only has to be there. */
+/** The device's UID, name and manufacturer, or nothing when any of them cannot be read. Of the
+    three, isTheInterface compares the name and the manufacturer; the UID's value is never
+    compared, but a device without one is not taken. */
 std::optional<Identity> readIdentity (AudioObjectID device, AudioObjectPropertyScope scope)
 {
     Identity identity { readString (device, kAudioDevicePropertyDeviceUID, scope),
