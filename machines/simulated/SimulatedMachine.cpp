@@ -137,21 +137,11 @@ void SimulatedMachine::notifyChanges (const std::vector<Change>& changes)
 //==============================================================================
 Status SimulatedMachine::getAudioProperty (ObjectId object, const PropertyAddress& address, PropertyValue& value)
 {
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        ++reads[address.selector];
-    }
-
     return read (object, address, value);
 }
 
 Status SimulatedMachine::setAudioProperty (ObjectId object, const PropertyAddress& address, const PropertyValue& value)
 {
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        ++writes[address.selector];
-    }
-
     return write (object, address, value);
 }
 
@@ -498,18 +488,6 @@ double SimulatedMachine::getClockSeconds()
 {
     const std::lock_guard<std::mutex> guard (lock);
     return clockSeconds;
-}
-
-int SimulatedMachine::countReads (std::uint32_t selector)
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    return reads[selector];
-}
-
-int SimulatedMachine::countWrites (std::uint32_t selector)
-{
-    const std::lock_guard<std::mutex> guard (lock);
-    return writes[selector];
 }
 
 //==============================================================================

@@ -68,7 +68,7 @@ public:
     std::uint64_t attachUsbDevice (UsbDevice device);
     void detachUsbDevice (std::uint64_t busId);
 
-    /** Changes as another program makes them: reported, but not counted as this program's calls. */
+    /** Changes as another program makes them: reported, not made through the machine interface. */
     Status setOutputVolumeDb (ObjectId object, std::uint32_t channel, float decibels);
     Status setNominalRate (ObjectId object, double rate);
     Status setMute (ObjectId object, bool muted);
@@ -103,10 +103,6 @@ public:
     //==============================================================================
     double getClockSeconds();
 
-    /** The Machine-interface reads and writes of this selector so far (a size query is a read). */
-    int countReads (std::uint32_t selector);
-    int countWrites (std::uint32_t selector);
-
 private:
     struct Change
     {
@@ -140,7 +136,6 @@ private:
     std::map<std::uint64_t, UsbDevice> usbDevices;
     std::uint64_t nextBusId = 1;
     double clockSeconds = 0.0;
-    std::map<std::uint32_t, int> reads, writes;
 
     std::condition_variable powerChanged;
     PowerAllowances allowances;

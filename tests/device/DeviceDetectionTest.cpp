@@ -33,7 +33,7 @@ TEST_F (DeviceDetection, AnAudioSideListedTwoSecondsAfterTheHidSideArrivesAfterT
     ASSERT_TRUE (waitForCount (DeviceArrived, 1));
 
     EXPECT_EQ (machine->getClockSeconds(), 2.0);
-    EXPECT_EQ (machine->countReads (kAudioHardwarePropertyDevices), 3 * deviceListReadsPerAttempt);
+    EXPECT_EQ (calls->countReads (kAudioHardwarePropertyDevices), 3 * deviceListReadsPerAttempt);
     EXPECT_NE (gOutAudioObjectID, 0u);
 }
 
@@ -49,7 +49,7 @@ TEST_F (DeviceDetection, AnInterfaceWithoutInputStreamsIsTriedFiveTimesAndNeverA
                             10000));
     runPostedMessages();
 
-    EXPECT_EQ (machine->countReads (kAudioHardwarePropertyDevices), 5 * deviceListReadsPerAttempt);
+    EXPECT_EQ (calls->countReads (kAudioHardwarePropertyDevices), 5 * deviceListReadsPerAttempt);
     EXPECT_TRUE (receiver.getEvents().empty());
     EXPECT_EQ (gInAudioObjectID, 0u);
 }

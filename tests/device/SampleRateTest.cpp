@@ -31,8 +31,8 @@ TEST_F (SampleRate, ThirtyTwoKilohertzIsWrittenAsThePhysicalFormatOnly)
 
     EXPECT_TRUE (hw_setSampleRate (32000.0));
 
-    EXPECT_EQ (machine->countWrites (kAudioStreamPropertyPhysicalFormat), 2);
-    EXPECT_EQ (machine->countWrites (kAudioDevicePropertyNominalSampleRate), 0);
+    EXPECT_EQ (calls->countWrites (kAudioStreamPropertyPhysicalFormat), 2);
+    EXPECT_EQ (calls->countWrites (kAudioDevicePropertyNominalSampleRate), 0);
     EXPECT_EQ (rateOf (pelvano), 32000.0);
 }
 
@@ -46,7 +46,7 @@ TEST_F (SampleRate, ARefusedRateLeavesBothSidesAndReturnsTrueWithoutReadingAgain
     EXPECT_TRUE (hw_setSampleRate (96000.0));
 
     EXPECT_EQ (rateOf (pelvano), 48000.0);
-    EXPECT_EQ (machine->countReads (kAudioDevicePropertyNominalSampleRate), 2);
+    EXPECT_EQ (calls->countReads (kAudioDevicePropertyNominalSampleRate), 2);
 }
 
 struct SplitRateCase

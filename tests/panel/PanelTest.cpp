@@ -11,12 +11,13 @@ constexpr int livenessTimeoutMs = 10000;
 } // namespace
 
 PanelTest::PanelTest() :
-    machine (std::make_shared<platform::SimulatedMachine> (platform::SimulatedMachine::Options { false, 5000 }))
+    machine (std::make_shared<platform::SimulatedMachine> (platform::SimulatedMachine::Options { false, 5000 })),
+    calls (std::make_shared<RecordingMachine> (machine))
 {
     machine->addAudioDevice (platform::builtInAudioDevice());
     pelvanoAudio = machine->addAudioDevice (platform::pelvanoAudioDevice());
     pelvanoHid = machine->attachUsbDevice (platform::pelvanoUsbDevice());
-    platform::setMachine (machine);
+    platform::setMachine (calls);
     gInAudioObjectID = 0;
     gOutAudioObjectID = 0;
 }
@@ -110,12 +111,12 @@ juce::ImageButton& PanelTest::findButton (const juce::String& name) const
 
 int PanelTest::countVolumeWrites()
 {
-    return machine->countWrites (kAudioDevicePropertyVolumeDecibels);
+    return calls->countWrites (kAudioDevicePropertyVolumeDecibels);
 }
 
 int PanelTest::countVolumeReads()
 {
-    return machine->countReads (kAudioDevicePropertyVolumeDecibels);
+    return calls->countReads (kAudioDevicePropertyVolumeDecibels);
 }
 
 juce::String PanelTest::storedValue (const juce::String& key)

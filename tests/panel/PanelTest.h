@@ -3,6 +3,7 @@
 #include "machines/simulated/SimulatedMachine.h"
 #include "panel/MainComponent.h"
 #include "support/MessageLoop.h"
+#include "support/RecordingMachine.h"
 #include "support/ScopedSettingsFolder.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ protected:
 
     ScopedSettingsFolder folder;
     std::shared_ptr<platform::SimulatedMachine> machine;
+    std::shared_ptr<RecordingMachine> calls; // the machine as the platform calls it
     platform::ObjectId pelvanoAudio = 0;
     std::uint64_t pelvanoHid = 0;
     std::unique_ptr<MainComponent> panel;

@@ -82,7 +82,6 @@ TEST_F (Simulator, AControlChangesTheInterfaceAsAnotherProgramWould)
     ASSERT_TRUE (reply.has_value());
     EXPECT_EQ (reply->status, 0);
     EXPECT_EQ (volumes()[4], -20.0f);
-    EXPECT_EQ (simulator.getMachine().countWrites (kAudioDevicePropertyVolumeDecibels), 0);
 }
 
 TEST_F (Simulator, StatusDescribesTheInterfaceAsJson)

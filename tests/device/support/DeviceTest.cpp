@@ -13,9 +13,10 @@ constexpr std::uint32_t flushChannel = 8;
 } // namespace
 
 DeviceTest::DeviceTest() :
-    machine (std::make_shared<platform::SimulatedMachine> (platform::SimulatedMachine::Options { false, 5000 }))
+    machine (std::make_shared<platform::SimulatedMachine> (platform::SimulatedMachine::Options { false, 5000 })),
+    calls (std::make_shared<RecordingMachine> (machine))
 {
-    platform::setMachine (machine);
+    platform::setMachine (calls);
     gInAudioObjectID = 0;
     gOutAudioObjectID = 0;
 }

@@ -3,6 +3,7 @@
 #include "RecordingEventReceiver.h"
 #include "device/RegisterDeviceCallBacksMac.h"
 #include "machines/simulated/SimulatedDevices.h"
+#include "support/RecordingMachine.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ protected:
     static void runPostedMessages();
 
     std::shared_ptr<platform::SimulatedMachine> machine;
+    std::shared_ptr<RecordingMachine> calls; // the machine as the platform calls it
     RecordingEventReceiver receiver;
 
 private:
