@@ -1,5 +1,25 @@
 # Build flags shared by every target of the project.
 
+# Optimised builds are hardened as Debian hardens its packages (dpkg-buildflags with hardening=+all
+# gives the same) and carry their debug information, which a stripping install keeps in a file apart.
+# Their paths in the debug information and in assertions are relative to the source tree, so that
+# a build's bytes do not depend on its folder. Debug builds keep absolute paths for the debugger
+# and leave fortifying out, which needs the optimiser.
+set (CMAKE_POSITION_INDEPENDENT_CODE ON)
+include (CheckPIESupported)
+check_pie_supported()
+set (optimised "$<NOT:$<CONFIG:Debug>>")
+add_compile_options (
+    "$<${optimised}:-g>"
+    "$<${optimised}:-fstack-protector-strong>"
+    "$<${optimised}:-fstack-clash-protection>"
+    "$<${optimised}:-fcf-protection>"
+    "$<${optimised}:-Wformat>"
+    "$<${optimised}:-Werror=format-security>"
+    "$<${optimised}:-D_FORTIFY_SOURCE=2>"
+    "$<${optimised}:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>")
+add_link_options ("$<${optimised}:LINKER:-z,relro>" "$<${optimised}:LINKER:-z,now>")
+
 if (PELVANO_SANITIZE)
     # Applied to everything, JUCE included, so that no object escapes the instrumentation.
     add_compile_options (-fsanitize=${PELVANO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)

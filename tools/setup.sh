@@ -12,6 +12,7 @@ PELVANO_PACKAGES=(
     xvfb xdotool x11-utils imagemagick
     clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils appstream man-db lintian libglib2.0-bin
+    build-essential debhelper devscripts xauth
     pipewire pipewire-bin wireplumber libpipewire-0.3-dev libspa-0.2-dev
     libasound2-dev alsa-utils libudev-dev libsystemd-dev
     umockdev libumockdev-dev python3-dbusmock dbus

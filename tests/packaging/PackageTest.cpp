@@ -2,6 +2,7 @@
 #include "HwCommandLine.h"
 #include "WindowProbe.h"
 #include "WindowProcess.h"
+#include "platform/AudioSettings.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,7 +31,7 @@ std::string iconFile (int size, const std::string& name)
 }
 
 /** Every file the install puts in place, relative to the prefix. */
-std::set<std::string> expectedFiles()
+std::set<std::string> installedFiles()
 {
     std::set<std::string> files {
         "bin/pelvano",
@@ -46,6 +47,17 @@ std::set<std::string> expectedFiles()
     for (const auto size : iconSizes)
         files.insert (iconFile (size, appId));
 
+    return files;
+}
+
+/** Every file of the package, relative to /usr: the install's, Debian's changelog of the
+    package, which a package with a Debian revision carries beside the upstream one, and the
+    lintian tag the package is not subject to (it closes no bug in Debian's archive). */
+std::set<std::string> packagedFiles()
+{
+    auto files = installedFiles();
+    files.insert ("share/doc/pelvano/changelog.Debian.gz");
+    files.insert ("share/lintian/overrides/pelvano");
     return files;
 }
 
@@ -132,6 +144,28 @@ std::set<std::string> neededLibraries (const juce::File& program)
     return libraries;
 }
 
+/** The build ID the linker wrote into an ELF file, as hexadecimal digits. */
+std::string buildIdOf (const juce::File& file)
+{
+    std::smatch match;
+    const auto notes = runCommand ({ "readelf", "--notes", pathOf (file) }).out;
+    return std::regex_search (notes, match, std::regex (R"(Build ID: ([0-9a-f]+))")) ? match[1].str() : std::string();
+}
+
+/** The names of an ELF file's sections. */
+std::set<std::string> sectionsOf (const juce::File& file)
+{
+    std::set<std::string> sections;
+    const std::regex section (R"(\]\s+(\.\S+))");
+    std::smatch match;
+
+    for (const auto& line : linesOf (runCommand ({ "readelf", "--section-headers", "--wide", pathOf (file) }).out))
+        if (std::regex_search (line, match, section))
+            sections.insert (match[1]);
+
+    return sections;
+}
+
 /** Library names written in the program, as it names what it opens itself at run time. */
 std::set<std::string> librariesNamedIn (const juce::File& program)
 {
@@ -169,27 +203,35 @@ protected:
     juce::File folder { juce::File::createTempFile ("pelvano-package") };
 };
 
-/** The package as the README's command builds it, from this build's programs, in a folder of the
-    test's own. */
+/** A package that the packager's command (tools/make-package.sh) built in a folder. */
+juce::File findPackageIn (const juce::File& folder, const std::string& name)
+{
+    const auto found = folder.findChildFiles (juce::File::findFiles, false, name + "_" PELVANO_PACKAGE_VERSION "_*.deb");
+    return found.size() == 1 ? found.getFirst() : juce::File();
+}
+
+/** The package this test run built once (the ctest fixture PelvanoPackageBuild), unpacked and
+    checked in a folder of the test's own. */
 class DebianPackage : public ::testing::Test,
                       protected ScratchFolder
 {
 protected:
     void SetUp() override
     {
-        const auto built = runCommand ({ PELVANO_CPACK, "--config", PELVANO_BUILD_DIR "/CPackConfig.cmake", "-G", "DEB", "-B", pathOf (folder) });
-        ASSERT_EQ (built.exitCode, 0) << describe (built);
-
-        const auto packages = folder.findChildFiles (juce::File::findFiles, false, "*.deb");
-        ASSERT_EQ (packages.size(), 1) << describe (built);
-        deb = packages.getFirst();
+        deb = findPackageIn (juce::File (PELVANO_PACKAGE_DIR), "pelvano");
+        ASSERT_TRUE (deb.existsAsFile()) << "no package in " PELVANO_PACKAGE_DIR " (tools/make-package.sh builds it)";
     }
 
     /** The package's files unpacked into a folder, as dpkg would put them under /. */
     juce::File unpack() const
     {
-        const auto root = folder.getChildFile ("unpacked");
-        const auto unpacked = runCommand ({ "dpkg-deb", "--extract", pathOf (deb), pathOf (root) });
+        return unpack (deb, "unpacked");
+    }
+
+    juce::File unpack (const juce::File& package, const std::string& into) const
+    {
+        const auto root = folder.getChildFile (into);
+        const auto unpacked = runCommand ({ "dpkg-deb", "--extract", pathOf (package), pathOf (root) });
         EXPECT_EQ (unpacked.exitCode, 0) << describe (unpacked);
         return root;
     }
@@ -228,9 +270,9 @@ TEST_F (DebianPackage, HoldsExactlyTheProgramsAndTheFilesThatDescribeThemOwnedBy
         EXPECT_EQ (mode, path.rfind ("bin/", 0) == 0 ? "-rwxr-xr-x" : "-rw-r--r--") << line;
     }
 
-    EXPECT_EQ (files, expectedFiles());
+    EXPECT_EQ (files, packagedFiles());
     EXPECT_EQ (field ("Package"), "pelvano");
-    EXPECT_EQ (field ("Version"), PELVANO_VERSION);
+    EXPECT_EQ (field ("Version"), PELVANO_PACKAGE_VERSION);
 }
 
 TEST_F (DebianPackage, DependsOnThePackageOfEveryLibraryItsProgramsLoad)
@@ -282,6 +324,76 @@ TEST_F (DebianPackage, DependsOnThePackageOfEveryLibraryItsProgramsLoad)
     // Without these two JUCE cannot open a window at all.
     EXPECT_EQ (depends.count ("libx11-6"), 1u);
     EXPECT_EQ (depends.count ("libxext6"), 1u);
+}
+
+TEST_F (DebianPackage, RecommendsTheSoundServerAndSuggestsEverySoundSettingsProgramThePanelCanOpen)
+{
+    const auto recommends = packageNamesIn (field ("Recommends"));
+    const auto suggests = packageNamesIn (field ("Suggests"));
+
+    EXPECT_EQ (recommends.count ("pipewire"), 1u);
+    EXPECT_EQ (recommends.count ("wireplumber"), 1u);
+
+    // The Debian package of each program File > the sound settings may start (KDE's system
+    // settings opens plasma-pa's page).
+    const std::map<std::string, std::string> packageOf {
+        { "/usr/bin/gnome-control-center", "gnome-control-center" },
+        { "/usr/bin/pavucontrol", "pavucontrol" },
+        { "/usr/bin/pavucontrol-qt", "pavucontrol-qt" },
+        { "/usr/bin/qasmixer", "qasmixer" },
+        { "/usr/bin/systemsettings", "plasma-pa" },
+    };
+
+    for (const auto& program : platform::getAudioSettingsPrograms())
+    {
+        const auto known = packageOf.find (program.path);
+        ASSERT_NE (known, packageOf.end()) << program.path << " has no package in this table";
+        EXPECT_EQ (suggests.count (known->second), 1u) << program.path << ": Suggests does not name " << known->second;
+    }
+}
+
+TEST_F (DebianPackage, HasHardenedPrograms)
+{
+    const auto root = unpack();
+
+    for (const auto* program : programs)
+    {
+        // Debian 12's C start files carry no control-flow marking, so no program linked on it
+        // shows one: that check alone is left out.
+        const auto checked = runCommand ({ "hardening-check", "--nocfprotection", pathOf (root.getChildFile ("usr/bin").getChildFile (program)) });
+        EXPECT_EQ (checked.exitCode, 0) << program << ": " << describe (checked);
+
+        for (const auto* property : { "Position Independent Executable: yes", "Stack protected: yes", "Fortify Source functions: yes",
+                                      "Read-only relocations: yes", "Immediate binding: yes" })
+            EXPECT_NE (checked.out.find (property), std::string::npos) << program << ": " << checked.out;
+    }
+}
+
+TEST_F (DebianPackage, KeepsTheProgramsDebugSymbolsInItsDebugPackageUnderTheirBuildIds)
+{
+    const auto root = unpack();
+    const auto symbols = findPackageIn (deb.getParentDirectory(), "pelvano-dbgsym");
+    ASSERT_TRUE (symbols.existsAsFile()) << "no pelvano-dbgsym beside " << pathOf (deb);
+    const auto debugRoot = unpack (symbols, "symbols");
+
+    const auto depends = runCommand ({ "dpkg-deb", "--field", pathOf (symbols), "Depends" });
+    EXPECT_EQ (juce::String (depends.out).trim(), "pelvano (= " PELVANO_PACKAGE_VERSION ")");
+
+    for (const auto* program : programs)
+    {
+        const auto file = root.getChildFile ("usr/bin").getChildFile (program);
+        const auto id = buildIdOf (file);
+        ASSERT_GT (id.size(), 2u) << program << " has no build ID";
+
+        const auto sections = sectionsOf (file);
+        EXPECT_EQ (sections.count (".debug_info"), 0u) << program << " is not stripped";
+        EXPECT_EQ (sections.count (".symtab"), 0u) << program << " is not stripped";
+
+        const auto debugFile = debugRoot.getChildFile ("usr/lib/debug/.build-id/" + id.substr (0, 2) + "/" + id.substr (2) + ".debug");
+        ASSERT_TRUE (debugFile.existsAsFile()) << program << ": no " << pathOf (debugFile);
+        EXPECT_EQ (sectionsOf (debugFile).count (".debug_info"), 1u) << program;
+        EXPECT_EQ (buildIdOf (debugFile), id) << program;
+    }
 }
 
 TEST_F (DebianPackage, HasADesktopEntryThatValidatesAndStartsAnInstalledProgramWithAnInstalledIcon)
@@ -391,9 +503,12 @@ TEST_F (DebianPackage, HasManualPagesThatRenderWithoutWarningsAndCoverWhatThePro
     EXPECT_TRUE (hwWords.contains ("quit"));
 }
 
-TEST_F (DebianPackage, PassesLintianWithoutAnErrorOrAWarning)
+TEST_F (DebianPackage, PassesLintianWithoutAnErrorOrAWarningTheSourcePackageAndTheDebugPackageToo)
 {
-    const auto checked = runCommand ({ "lintian", "--no-cfg", pathOf (deb) }, {}, 600000);
+    const auto changes = deb.getParentDirectory().findChildFiles (juce::File::findFiles, false, "pelvano_" PELVANO_PACKAGE_VERSION "_*.changes");
+    ASSERT_EQ (changes.size(), 1) << "the upload's description is missing";
+
+    const auto checked = runCommand ({ "lintian", "--no-cfg", "--info", "--pedantic", pathOf (changes.getFirst()) }, {}, 600000);
     ASSERT_NE (checked.exitCode, -1) << "lintian did not run: " << describe (checked);
 
     for (const auto& line : linesOf (checked.out))
@@ -437,11 +552,11 @@ TEST_F (DebianPackage, InstallsIntoAPrivateSystemAndPurgesWithoutATrace)
 
     std::set<std::string> placed;
 
-    for (const auto& file : expectedFiles())
+    for (const auto& file : packagedFiles())
         if (system.getChildFile ("usr/" + file).existsAsFile())
             placed.insert (file);
 
-    EXPECT_EQ (placed, expectedFiles());
+    EXPECT_EQ (placed, packagedFiles());
 
     const auto purged = dpkg ({ "--purge", "pelvano" });
     ASSERT_EQ (purged.exitCode, 0) << describe (purged);
@@ -514,6 +629,44 @@ TEST_F (DebianPackage, StartsThePanelFromItsDesktopEntryAsTheDesktopDoes)
 }
 
 //==============================================================================
+class ReproduciblePackage : public ::testing::Test,
+                            protected ScratchFolder
+{
+};
+
+TEST_F (ReproduciblePackage, BuiltAgainInAnotherFolderLaterAndWithoutTheCompilerCacheIsTheSameByteForByte)
+{
+    const juce::File first (PELVANO_PACKAGE_DIR);
+    const auto again = folder.getChildFile ("another/folder");
+    const auto built = runCommand ({ PELVANO_SOURCE_DIR "/tools/make-package.sh", pathOf (again) },
+                                   { { "DEB_BUILD_OPTIONS", "nocheck" }, { "CCACHE_DISABLE", "1" } }, 1500000);
+    ASSERT_EQ (built.exitCode, 0) << describe (built);
+
+    const auto made = [] (const juce::File& in)
+    {
+        std::set<std::string> names;
+
+        for (const auto& pattern : { "*.deb", "*.dsc", "*.tar.*" })
+            for (const auto& file : in.findChildFiles (juce::File::findFiles, false, pattern))
+                names.insert (file.getFileName().toStdString());
+
+        return names;
+    };
+
+    const auto names = made (first);
+    ASSERT_EQ (names.size(), 5u) << "the packages, the description and the two tarballs of the source package";
+    EXPECT_EQ (made (again), names);
+
+    for (const auto& name : names)
+    {
+        juce::MemoryBlock before, after;
+        ASSERT_TRUE (first.getChildFile (name).loadFileAsData (before)) << name;
+        ASSERT_TRUE (again.getChildFile (name).loadFileAsData (after)) << name;
+        EXPECT_TRUE (before == after) << name << " differs between the two builds";
+    }
+}
+
+//==============================================================================
 class CMakeInstall : public ::testing::Test,
                      protected ScratchFolder
 {
@@ -526,8 +679,8 @@ TEST_F (CMakeInstall, PutsEveryFileUnderTheChosenPrefixInsideDestdir)
                                        { { "DESTDIR", pathOf (destdir) } });
     ASSERT_EQ (installed.exitCode, 0) << describe (installed);
 
-    EXPECT_EQ (filesUnder (destdir.getChildFile ("opt/pelvano")), expectedFiles());
-    EXPECT_EQ (filesUnder (destdir).size(), expectedFiles().size()) << "nothing lands outside the prefix";
+    EXPECT_EQ (filesUnder (destdir.getChildFile ("opt/pelvano")), installedFiles());
+    EXPECT_EQ (filesUnder (destdir).size(), installedFiles().size()) << "nothing lands outside the prefix";
     EXPECT_TRUE (isExecutableFile (destdir.getChildFile ("opt/pelvano/bin/pelvano")));
 }
 } // namespace
