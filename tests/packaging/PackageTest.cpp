@@ -130,40 +130,36 @@ std::map<std::string, std::set<std::string>> packagesHolding (const std::set<std
     return holders;
 }
 
+/** What readelf shows of an ELF file with this option: the first group of each line that matches. */
+std::set<std::string> readElf (const char* option, const juce::File& file, const std::regex& pattern)
+{
+    std::set<std::string> found;
+    std::smatch match;
+
+    for (const auto& line : linesOf (runCommand ({ "readelf", option, "--wide", pathOf (file) }).out))
+        if (std::regex_search (line, match, pattern))
+            found.insert (match[1]);
+
+    return found;
+}
+
 /** The libraries an ELF program names as needed. */
 std::set<std::string> neededLibraries (const juce::File& program)
 {
-    std::set<std::string> libraries;
-    const std::regex needed (R"(\(NEEDED\).*\[(.+)\])");
-    std::smatch match;
-
-    for (const auto& line : linesOf (runCommand ({ "readelf", "--dynamic", "--wide", pathOf (program) }).out))
-        if (std::regex_search (line, match, needed))
-            libraries.insert (match[1]);
-
-    return libraries;
+    return readElf ("--dynamic", program, std::regex (R"(\(NEEDED\).*\[(.+)\])"));
 }
 
 /** The build ID the linker wrote into an ELF file, as hexadecimal digits. */
 std::string buildIdOf (const juce::File& file)
 {
-    std::smatch match;
-    const auto notes = runCommand ({ "readelf", "--notes", pathOf (file) }).out;
-    return std::regex_search (notes, match, std::regex (R"(Build ID: ([0-9a-f]+))")) ? match[1].str() : std::string();
+    const auto ids = readElf ("--notes", file, std::regex (R"(Build ID: ([0-9a-f]+))"));
+    return ids.size() == 1 ? *ids.begin() : std::string();
 }
 
 /** The names of an ELF file's sections. */
 std::set<std::string> sectionsOf (const juce::File& file)
 {
-    std::set<std::string> sections;
-    const std::regex section (R"(\]\s+(\.\S+))");
-    std::smatch match;
-
-    for (const auto& line : linesOf (runCommand ({ "readelf", "--section-headers", "--wide", pathOf (file) }).out))
-        if (std::regex_search (line, match, section))
-            sections.insert (match[1]);
-
-    return sections;
+    return readElf ("--section-headers", file, std::regex (R"(\]\s+(\.\S+))"));
 }
 
 /** Library names written in the program, as it names what it opens itself at run time. */
