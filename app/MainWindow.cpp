@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "panel/MainComponent.h"
+#include "panel/PanelSettings.h"
 
 namespace
 {
@@ -21,7 +22,7 @@ PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
     const auto menuBarHeight = panel->menuBarHeight;
     installConstrainer (menuBarHeight);
 
-    const auto windowState = panel->appProperties.getUserSettings()->getValue ("WindowPosition", {});
+    const auto windowState = panel->appProperties.getUserSettings()->getValue (windowPositionKey, {});
 
     setResizable (true, true);
     restorePosition (windowState, menuBarHeight);

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "machines/MachineChoice.h"
 #include "panel/MainComponent.h"
+#include "panel/PanelSettings.h"
 #include "platform/MachineSelection.h"
 #include "resources/PanelTypeface.h"
 
@@ -123,5 +124,5 @@ void PelvanoApplication::applyCommandLine (const juce::String& commandLine)
     panel->setFactoryDefaults();
 
     if (auto* settings = panel->appProperties.getUserSettings())
-        settings->setValue ("WindowPosition", juce::var (juce::String()));
+        settings->setValue (windowPositionKey, juce::var (juce::String()));
 }

@@ -4,8 +4,6 @@
 
 namespace
 {
-constexpr double minimumDecibels = -63.5, maximumDecibels = 0.0, stepDecibels = 0.5;
-
 // Scales the far and the near edge and rounds their difference once, so neighbouring controls
 // never drift apart by rounding.
 int scaledLength (int start, int length, double scale)

@@ -14,6 +14,9 @@ class SliderStereoGroup final : public juce::Component,
                                 public juce::ActionBroadcaster
 {
 public:
+    /** Every fader's range in dB, and its step. */
+    static constexpr double minimumDecibels = -63.5, maximumDecibels = 0.0, stepDecibels = 0.5;
+
     /** A fader's rectangle at the unscaled size of the panel. */
     struct FaderBase
     {

@@ -65,8 +65,11 @@ public:
     static constexpr int ownWriteGuardTimer = 4096;
     static constexpr int faderFollowUpTimer = 4100;
 
+    /** The interface's output channels, each with its fader and mute. */
+    static constexpr int outputChannels = 8;
+
     /** The volume a muted channel is written at, the bottom of the fader range. */
-    static constexpr double muteFloorDecibels = -63.5;
+    static constexpr double muteFloorDecibels = SliderStereoGroup::minimumDecibels;
 
     //==============================================================================
     juce::ApplicationProperties appProperties;
@@ -81,9 +84,9 @@ public:
     std::unique_ptr<AboutWindow> aboutContent;
 
     bool ownWritePending = false;
-    double lastMasterLeft = -63.5;
-    double lastMasterRight = -63.5;
-    std::array<double, 8> hwVolumes {};
+    double lastMasterLeft = SliderStereoGroup::minimumDecibels;
+    double lastMasterRight = SliderStereoGroup::minimumDecibels;
+    std::array<double, outputChannels> hwVolumes {};
 
     //==============================================================================
     QuorSliderLookAndFeel sliderLookAndFeel;

@@ -42,7 +42,7 @@ void MainComponent::handleMuteClick (juce::Button& button)
         const auto name = button.getName();
         const juce::ImageButton* pairLinks[] { link12.get(), link34.get(), link56.get(), link78.get() };
 
-        for (int channel = 1; channel <= 8; ++channel)
+        for (int channel = 1; channel <= outputChannels; ++channel)
         {
             if (name.contains (juce::String (channel)))
             {
@@ -86,7 +86,7 @@ void MainComponent::writeMutes()
 {
     ownWritePending = true;
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < outputChannels; ++i)
         writeChannelVolume (i, isChannelMuted (i) ? muteFloorDecibels : getFaderValue (i));
 
     startTimer (ownWriteGuardTimer, 100);

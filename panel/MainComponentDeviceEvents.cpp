@@ -93,7 +93,7 @@ void MainComponent::handleDeviceArrival()
     restoreVolumeSlidersUI();
 
     // The master starts at the loudest channel of each side.
-    auto loudestLeft = -63.5, loudestRight = -63.5;
+    auto loudestLeft = SliderStereoGroup::minimumDecibels, loudestRight = SliderStereoGroup::minimumDecibels;
 
     for (auto* group : sliderGroups)
     {

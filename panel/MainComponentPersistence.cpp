@@ -39,7 +39,7 @@ void MainComponent::saveVolumeSlidersUI()
     auto* settings = appProperties.getUserSettings();
 
     if (auto* window = dynamic_cast<juce::ResizableWindow*> (getParentComponent()))
-        settings->setValue ("WindowPosition", juce::var (window->getWindowStateAsString()));
+        settings->setValue (windowPositionKey, juce::var (window->getWindowStateAsString()));
 
     if (isInterfaceBound())
         storeControlState();
@@ -101,7 +101,7 @@ void MainComponent::writeFactoryDeviceState()
     const UInt32 unmuted = 0;
     AudioObjectSetPropertyData (gOutAudioObjectID, &muteAddress, 0, nullptr, sizeof (unmuted), &unmuted);
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < outputChannels; ++i)
         writeChannelVolume (i, 0.0);
 }
 

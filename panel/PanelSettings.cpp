@@ -1,5 +1,6 @@
 #include "panel/PanelSettings.h"
 
+#include "controls/SliderStereoGroup.h"
 #include "panel/SettingsFileLayout.h"
 
 #include <map>
@@ -31,7 +32,7 @@ juce::File getSetAsideFile (const juce::File& file)
 }
 
 /** Every key the panel stores. */
-constexpr std::string_view storedKeys[] = { "WindowPosition",
+constexpr std::string_view storedKeys[] = { windowPositionKey,
                                             "CH12Left", "CH12Right", "CH34Left", "CH34Right", "CH56Left", "CH56Right", "CH78Left", "CH78Right",
                                             "mute1", "mute2", "mute3", "mute4", "mute5", "mute6", "mute7", "mute8", "muteMasterL", "muteMasterR",
                                             "link12", "link34", "link56", "link78", "linkMaster" };
@@ -133,7 +134,7 @@ double parseStoredFaderValue (const juce::String& text)
     if (value == 0.0)
         return 0.0;
 
-    return value >= -63.5 && value <= 0.0 ? value : 0.0;
+    return value >= SliderStereoGroup::minimumDecibels && value <= SliderStereoGroup::maximumDecibels ? value : 0.0;
 }
 
 bool parseStoredMute (const juce::String& text)

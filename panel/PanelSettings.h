@@ -2,6 +2,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+/** The key under which the window's place and size are kept, as JUCE's window state string. */
+inline constexpr const char* windowPositionKey = "WindowPosition";
+
 /** Where and how the per-user settings file is kept: Pelvano/Pelvano.settings in the user's
     application-data folder, as XML, written by a SettingsSaver 3 s after the last change.
 */
