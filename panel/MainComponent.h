@@ -182,14 +182,16 @@ private:
 
     //==============================================================================
     void handleMuteClick (juce::Button& button);
-    void storeMuteStates();
     void writeMutes();
     void writeChannelVolumes();
+    void writeMovedChannels();
     void applyMasterMove();
+    void takeChannelVolume (int channelIndex, double decibels);
     void writeChannelVolume (int channelIndex, double decibels);
     void writeFactoryDeviceState();
     bool isChannelMuted (int channelIndex) const;
     double getFaderValue (int channelIndex) const;
+    double getChannelVolume (int channelIndex) const;
 
     /** A dB read-out: one decimal, then " dB". */
     static juce::String formatDecibels (double decibels);
@@ -204,6 +206,7 @@ private:
     void readDeviceVolumes();
     void followDeviceVolumes();
     void followDeviceVolume (int channelIndex);
+    void showChannelVolume (int channelIndex, double decibels);
     bool isTakenOverByThePanel (int channelIndex) const;
 
     //==============================================================================
@@ -211,10 +214,26 @@ private:
     void resetControls();
     static bool isInterfaceBound();
 
-    // The fader values when the interface's volumes were last read for the follow-up, and the
-    // channels written since: the follow-up must not take back what the panel has done since.
+    // What each channel plays while it is not muted: the fader's value for a channel the user
+    // moved, the interface's own for one another program set, which may lie between the faders'
+    // steps or below their range. Stored and pushed back as it is.
+    std::array<double, 8> channelVolumes {};
+
+    // The fader position that stands for each channel's volume: a fader elsewhere has been moved.
+    std::array<double, 8> faderPositionsOfVolumes {};
+
+    // The channels the interface was last given the mute floor for.
+    std::bitset<8> mutesOnInterface;
+
+    // The fader values when the interface's volumes were last read for the follow-up, the
+    // channels written since, and the reads that succeeded: the follow-up must not take back
+    // what the panel has done since, nor take a value it could not read.
     std::array<double, 8> fadersAtVolumeRead {};
     std::bitset<8> writtenSinceVolumeRead;
+    std::bitset<8> volumesRead;
+
+    // Another program's change may land while the panel's own writes echo: read again after.
+    bool changedDuringOwnWrite = false;
 
     // A reset asked for while no interface was bound, carried out when one arrives.
     bool factoryResetPending = false;

@@ -2,6 +2,7 @@
 
 #include "panel/SettingsFileLayout.h"
 
+#include <cmath>
 #include <map>
 
 juce::File getUserConfigFolder()
@@ -133,7 +134,8 @@ double parseStoredFaderValue (const juce::String& text)
     if (value == 0.0)
         return 0.0;
 
-    return value >= -63.5 && value <= 0.0 ? value : 0.0;
+    // Below the faders' range is another program's volume, stored as the interface had it.
+    return std::isfinite (value) && value <= 0.0 ? value : 0.0;
 }
 
 bool parseStoredMute (const juce::String& text)

@@ -28,7 +28,8 @@ juce::File getUserConfigFolder();
 /*  How the stored control values read back. Anything the panel did not write itself, such as a
     damaged or hand-edited file, falls back to the control's default. */
 
-/** A stored fader position in dB, or 0 dB when it is not a number inside the faders' range. */
+/** A stored channel volume in dB, or 0 dB when it is not a number at or below the top of the
+    faders' range. */
 double parseStoredFaderValue (const juce::String& text);
 
 /** A stored mute is on only when it is exactly "true". */
