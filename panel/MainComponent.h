@@ -182,6 +182,7 @@ private:
 
     //==============================================================================
     void handleMuteClick (juce::Button& button);
+    void releaseMute (int channelIndex);
     void writeMutes();
     void writeChannelVolumes();
     void writeMovedChannels();

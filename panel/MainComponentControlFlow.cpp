@@ -65,6 +65,23 @@ void MainComponent::handleMuteClick (juce::Button& button)
     actionListenerCallback ("mute_update");
 }
 
+void MainComponent::releaseMute (int channelIndex)
+{
+    auto& masterMute = *muteButtons[masterMuteIndexFor (channelIndex)];
+
+    // The master's other channels stay muted, each by its own button.
+    if (masterMute.getToggleState())
+    {
+        for (int i = channelIndex % 2; i < masterMuteLeft; i += 2)
+            muteButtons[i]->setToggleState (true, juce::dontSendNotification);
+
+        masterMute.setToggleState (false, juce::dontSendNotification);
+    }
+
+    muteButtons[channelIndex]->setToggleState (false, juce::dontSendNotification);
+    mutesOnInterface.reset ((size_t) channelIndex);
+}
+
 //==============================================================================
 void MainComponent::actionListenerCallback (const juce::String& message)
 {

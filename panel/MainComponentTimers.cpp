@@ -38,7 +38,6 @@ bool MainComponent::isTakenOverByThePanel (int channelIndex) const
 void MainComponent::followDeviceVolume (int channelIndex)
 {
     const auto volume = hwVolumes[(size_t) channelIndex];
-    auto& mute = *muteButtons[channelIndex];
 
     if (! isChannelMuted (channelIndex))
     {
@@ -48,8 +47,7 @@ void MainComponent::followDeviceVolume (int channelIndex)
     {
         // A muted channel that another program raised above the floor is no longer muted, and
         // plays what that program set.
-        mute.setToggleState (false, juce::dontSendNotification);
-        mutesOnInterface.set ((size_t) channelIndex, isChannelMuted (channelIndex));
+        releaseMute (channelIndex);
         showChannelVolume (channelIndex, volume);
     }
 }

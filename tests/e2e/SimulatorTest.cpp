@@ -304,4 +304,146 @@ TEST_P (StartWithDefaultsOnTheSimulator, EndsWithTheFactoryStateOnTheInterfaceAn
 INSTANTIATE_TEST_SUITE_P (PluggedInBeforeOrAfterTheStart, StartWithDefaultsOnTheSimulator, ::testing::Bool(),
                           [] (const auto& info)
                           { return std::string (info.param ? "PluggedInBefore" : "PluggedInAfter"); });
+
+/** A change the user makes just before the panel is killed (SIGKILL, as an OOM kill or a power
+    cut ends it): once the delayed save has passed, a restarted panel must bring it back. */
+enum class ChangeBeforeAKill
+{
+    faderDrag,
+    linkClick,
+    muteClick,
+    masterDrag,
+    factoryDefaultsHandOver
+};
+
+std::string nameOf (ChangeBeforeAKill change)
+{
+    switch (change)
+    {
+        case ChangeBeforeAKill::faderDrag:
+            return "AFaderDrag";
+        case ChangeBeforeAKill::linkClick:
+            return "ALinkClick";
+        case ChangeBeforeAKill::muteClick:
+            return "AMuteClick";
+        case ChangeBeforeAKill::masterDrag:
+            return "AMasterDrag";
+        case ChangeBeforeAKill::factoryDefaultsHandOver:
+            return "AFactoryDefaultsHandOver";
+    }
+
+    return {};
+}
+
+class KilledAfterAChange : public SimulatedInterface, public ::testing::WithParamInterface<ChangeBeforeAKill>
+{
+protected:
+    /** An earlier run's mix: channels 5/6 lowered, 7/8 muted. */
+    void startOnTheMixOfAnEarlierRun()
+    {
+        juce::StringPairArray stored;
+        stored.set ("WindowPosition", juce::String (fullSizeX) + " " + juce::String (fullSizeY) + " 748 608");
+        stored.set ("CH56Left", "-20");
+        stored.set ("CH56Right", "-20");
+        stored.set ("mute7", "true");
+        stored.set ("mute8", "true");
+        writeSettings (stored);
+        startSimulator();
+        panel = &restartPanel();
+        ASSERT_NE (panelWindow, 0u);
+        ASSERT_TRUE (waitForStatus ([] (const juce::var& s)
+                                    { return (double) s["volume_db"][4] == -20.0 && (double) s["volume_db"][6] == -63.5; }));
+    }
+
+    void makeTheChange()
+    {
+        switch (GetParam())
+        {
+            case ChangeBeforeAKill::faderDrag:
+                ASSERT_TRUE (drag (onScreen (77, 100), onScreen (77, 200)));
+                break;
+            case ChangeBeforeAKill::linkClick:
+                ASSERT_TRUE (clickAt (onScreen (90, 465))); // "link12"
+                break;
+            case ChangeBeforeAKill::muteClick:
+                ASSERT_TRUE (clickAt (onScreen (176, 465))); // "mute3"
+                break;
+            case ChangeBeforeAKill::masterDrag:
+                ASSERT_TRUE (drag (onScreen (645, 100), onScreen (645, 200)));
+                break;
+            case ChangeBeforeAKill::factoryDefaultsHandOver:
+                ASSERT_TRUE (startPanel ({ "/defaults" }).waitForExit (livenessTimeoutMs).has_value()) << "the second start handed over";
+                ASSERT_TRUE (waitForStatus ([] (const juce::var& s)
+                                            { return (double) s["volume_db"][4] == 0.0 && (double) s["volume_db"][6] == 0.0; }));
+                break;
+        }
+    }
+
+    std::vector<double> volumes() const
+    {
+        std::vector<double> result;
+        const auto current = status();
+
+        if (const auto* list = current["volume_db"].getArray())
+            for (const auto& volume : *list)
+                result.push_back ((double) volume);
+
+        return result;
+    }
+
+    void killThePanelAndTheInterface()
+    {
+        panel->sendSignal (SIGKILL);
+        ASSERT_TRUE (panel->waitForExit (10000).has_value());
+        killSimulator();
+        startSimulator();
+
+        // A fresh interface, set apart from every state the panel may push.
+        for (int channel = 1; channel <= 8; ++channel)
+            hw ({ "volume", juce::String (channel), "-40" });
+    }
+
+    PanelProcess* panel = nullptr;
+};
+
+TEST_P (KilledAfterAChange, ComesBackOnTheInterfaceOnceTheDelayedSaveHasPassed)
+{
+    startOnTheMixOfAnEarlierRun();
+
+    // The arrival's own store is saved first, so that the next change of the file is the change's.
+    ASSERT_TRUE (waitForSetting (
+        "CH12Left", [] (const auto& value)
+        { return value.has_value(); },
+        livenessTimeoutMs));
+    const auto fileBefore = getSettingsFile().loadFileAsString();
+
+    makeTheChange();
+    EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                       { return getSettingsFile().loadFileAsString() != fileBefore; },
+                                       livenessTimeoutMs))
+        << "the change was not saved";
+    const auto changed = volumes();
+    ASSERT_EQ (changed.size(), 8u);
+
+    killThePanelAndTheInterface();
+    panel = &restartPanel();
+
+    EXPECT_TRUE (waitForStatus ([&] (const juce::var&)
+                                { return volumes() == changed; }))
+        << juce::JSON::toString (status(), true);
+
+    if (GetParam() == ChangeBeforeAKill::linkClick)
+    {
+        ASSERT_TRUE (drag (onScreen (77, 100), onScreen (77, 200)));
+        EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
+                                    { return (double) s["volume_db"][0] < -1.0; }));
+        EXPECT_EQ (volumeOf (2), 0.0) << "the pair came back unlinked";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, KilledAfterAChange,
+                          ::testing::Values (ChangeBeforeAKill::faderDrag, ChangeBeforeAKill::linkClick, ChangeBeforeAKill::muteClick,
+                                             ChangeBeforeAKill::masterDrag, ChangeBeforeAKill::factoryDefaultsHandOver),
+                          [] (const auto& info)
+                          { return nameOf (info.param); });
 } // namespace

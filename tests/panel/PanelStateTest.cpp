@@ -64,6 +64,28 @@ TEST_F (PanelState, AMutedChannelThatAnotherProgramRaisesTakesItsVolume)
     EXPECT_EQ (deviceVolume (7), -30.0f) << "the next start pushes what the interface played";
 }
 
+TEST_F (PanelState, AChannelMutedByTheMasterThatAnotherProgramRaisesIsReleasedAloneFromIt)
+{
+    storeSettings ({ { "linkMaster", "false" } });
+    startPanel();
+    click (*panel->muteMasterL);
+    ASSERT_EQ (deviceVolume (3), -63.5f);
+
+    changeVolumeAsAnotherProgram (3, -30.0f);
+    settle();
+
+    EXPECT_FALSE (panel->muteMasterL->getToggleState());
+    EXPECT_FALSE (panel->mute3->getToggleState());
+    EXPECT_EQ (fader (3).getValue(), -30.0);
+
+    for (auto* mute : { panel->mute1.get(), panel->mute5.get(), panel->mute7.get() })
+        EXPECT_TRUE (mute->getToggleState()) << mute->getName() << ": the master's other channels stay muted";
+
+    moveFader (fader (3), -35.0);
+    EXPECT_EQ (deviceVolume (3), -35.0f) << "a released channel follows its fader again";
+    EXPECT_EQ (deviceVolume (1), -63.5f);
+}
+
 /** Volumes another program sets that no fader position holds. */
 class VolumesNoFaderHolds : public PanelState, public ::testing::WithParamInterface<std::pair<const char*, float>>
 {
