@@ -1,5 +1,5 @@
-#include "panel/PanelSettings.h"
 #include "panel/SettingsSaver.h"
+#include "panel/PanelSettings.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedSettingsFolder.h"
 
