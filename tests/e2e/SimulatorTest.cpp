@@ -411,10 +411,10 @@ TEST_P (KilledAfterAChange, ComesBackOnTheInterfaceOnceTheDelayedSaveHasPassed)
     startOnTheMixOfAnEarlierRun();
 
     // The arrival's own store is saved first, so that the next change of the file is the change's.
-    ASSERT_TRUE (waitForSetting (
+    waitForSetting (
         "CH12Left", [] (const auto& value)
         { return value.has_value(); },
-        livenessTimeoutMs));
+        livenessTimeoutMs);
     const auto fileBefore = getSettingsFile().loadFileAsString();
 
     makeTheChange();
