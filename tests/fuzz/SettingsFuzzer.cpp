@@ -24,7 +24,7 @@ void checkFader (const juce::String& stored)
 {
     const auto decibels = parseStoredFaderValue (stored);
 
-    if (! std::isfinite (decibels) || decibels > 0.0 || std::signbit (decibels) != (decibels < 0.0))
+    if (! std::isfinite (decibels) || decibels < quietestStoredDecibels || decibels > 0.0 || std::signbit (decibels) != (decibels < 0.0))
         std::abort();
 }
 } // namespace

@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P (
         StoredValueCase { "floorFader", "CH12Left", "-63.5", "-63.5 dB / -63.5" },
         StoredValueCase { "faderAboveTheRange", "CH12Left", "5", "0.0 dB / 0.0" },
         StoredValueCase { "volumeBelowTheFadersRange", "CH12Left", "-70", "-70.0 dB / -63.5" },
+        StoredValueCase { "volumeBelowEveryInterface", "CH12Left", "-1e308", "-63.5 dB / -63.5" },
         StoredValueCase { "faderThatIsNoNumber", "CH12Left", "loud", "0.0 dB / 0.0" },
         StoredValueCase { "muteExactlyTrue", "mute3", "true", "on" },
         StoredValueCase { "muteInOtherCase", "mute3", "TRUE", "off" },
