@@ -73,12 +73,14 @@ TEST_F (PanelTypeface, IsTheFaceOfEveryDefaultFontOnceInstalled)
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (nullptr);
     const auto before = juce::Font (13.0f).getTypefacePtr();
     ASSERT_NE (before, nullptr);
-    EXPECT_NE (typeid (*before), typeid (juce::CustomTypeface)) << "the system's face comes from its font files";
+    const juce::Typeface& systemFace = *before;
+    EXPECT_NE (typeid (systemFace), typeid (juce::CustomTypeface)) << "the system's face comes from its font files";
 
     usePanelTypeface();
     const auto face = juce::Font (13.0f).getTypefacePtr();
     ASSERT_NE (face, nullptr);
-    EXPECT_EQ (typeid (*face), typeid (juce::CustomTypeface)) << "a face loaded from the system's font files";
+    const juce::Typeface& panelFace = *face;
+    EXPECT_EQ (typeid (panelFace), typeid (juce::CustomTypeface)) << "a face loaded from the system's font files";
     EXPECT_EQ (face->getName(), compiledIn->getName());
 }
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <bitset>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 
 namespace
@@ -290,6 +291,7 @@ private:
 
 TEST_F (RandomSequences, NeverPlayAChannelLouderThanAsked)
 {
+    constexpr int stepsPerSequence = 60;
     const auto seconds = juce::SystemStats::getEnvironmentVariable ("PELVANO_RANDOM_SEQUENCE_SECONDS", "0").getIntValue();
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
     std::int64_t seed = 1;
@@ -297,12 +299,13 @@ TEST_F (RandomSequences, NeverPlayAChannelLouderThanAsked)
     // Three short sequences in the suite; with a time given, new seeds until it is up.
     do
     {
-        ASSERT_TRUE (runSequence (seed, 60)) << log.str();
+        ASSERT_TRUE (runSequence (seed, stepsPerSequence)) << log.str();
         log.str ({});
         panel = nullptr;
         ++seed;
     } while (seed <= 3 || juce::Time::getMillisecondCounter() < end);
 
+    std::cout << "[ figure   ] random sequences: " << seed - 1 << " of " << stepsPerSequence << " steps" << std::endl;
     RecordProperty ("sequences", (int) seed - 1);
 }
 } // namespace
