@@ -26,8 +26,8 @@ const Tip tips[] {
     { "mute8", "Mutes channel 8; with LINK on, channels 7 and 8" },
     { "muteMasterL", "Mutes the left channels 1, 3, 5 and 7; with LINK on, all eight" },
     { "muteMasterR", "Mutes the right channels 2, 4, 6 and 8; with LINK on, all eight" },
-    { "MasterSlider.Left", "Master: moves the left faders (channels 1, 3, 5 and 7) by as much as it moves" },
-    { "MasterSlider.Right", "Master: moves the right faders (channels 2, 4, 6 and 8) by as much as it moves" },
+    { "MasterSlider.Left", "Master: moves the left faders (channels 1, 3, 5 and 7) by as much as it moves; with LINK on, it moves both sides" },
+    { "MasterSlider.Right", "Master: moves the right faders (channels 2, 4, 6 and 8) by as much as it moves; with LINK on, it moves both sides" },
 };
 
 /** A panel with the interface plugged in, its controls shown, as a window shows it. */
