@@ -51,6 +51,8 @@ constexpr LayoutFractions layoutTable[] {
     { 0.513369f, 0.172945f, 0.0240642f, 0.5f },
     { 0.574866f, 0.172945f, 0.0240642f, 0.5f },
     { 0.687166f, 0.172945f, 0.0240642f, 0.5f },
+    { 0.200535f, 0.876712f, 0.296791f, 0.0650685f }, // interfaceStateLabel, where the sample rate shows
+    { 0.200535f, 0.940068f, 0.296791f, 0.0376712f }, // interfaceNoteLabel, the line below it
 };
 
 juce::Image cut (const juce::Image& source, juce::Rectangle<int> area)
@@ -102,6 +104,7 @@ void MainComponent::configureControls (const juce::Image& litImage, int stripOff
     configureButtons();
     cutMeterStrips (litImage, stripOffset);
     cutButtonImages (litImage, stripOffset);
+    configureInterfaceNotes();
 }
 
 void MainComponent::configSlider (SliderStereoGroup* group, int x, int y, int width, int height, bool)
@@ -207,6 +210,11 @@ void MainComponent::placeControls (double scaleX, double scaleY)
                                 (int) (f.width * width),
                                 (int) (f.height * height));
     }
+
+    // Small beside the read-out, but never below a size that can be read.
+    constexpr float smallestLegibleHeight = 9.0f;
+    const auto noteHeight = (float) interfaceNoteLabel->getHeight();
+    interfaceNoteLabel->setFont (juce::Font (juce::jmin (noteHeight, juce::jmax (smallestLegibleHeight, noteHeight * 0.6f))));
 }
 
 void MainComponent::setButtonsAndSlidersVisible (bool visible)
@@ -285,6 +293,7 @@ juce::Array<juce::Component*> MainComponent::getControlsInLayoutOrder() const
     controls.addArray ({ masterDbLabelLeft.get(), masterDbLabelRight.get(), sampleRateLabel.get() });
     controls.addArray (getButtonsInPanelOrder());
     controls.addArray (getMetersInChannelOrder());
+    controls.addArray ({ interfaceStateLabel.get(), interfaceNoteLabel.get() });
     return controls;
 }
 

@@ -85,7 +85,7 @@ TEST_F (Menus, FileExitSavesAndQuitsWithExitCodeZero)
     ASSERT_NE (panelWindow, 0u);
     getSettingsFile().deleteFile();
 
-    // File: Always on top, macOS Audio Settings, Exit.
+    // File: Always on top, Sound Settings, Exit.
     ASSERT_TRUE (menuStrip().choose (0, { "Down", "Down", "Down", "Return" }));
 
     EXPECT_EQ (panel.waitForExit (30000), std::optional<int> (0));
