@@ -169,7 +169,7 @@ private:
     void configureInterfaceNotes();
     void updateInterfaceNotes();
     void cutMeterStrips (const juce::Image& litImage, int stripOffset);
-    void cutButtonImages (const juce::Image& litImage, int stripOffset);
+    void fitButtonImages();
     void placeControls (double scaleX, double scaleY);
     void attachMeters();
     void detachMeters();
