@@ -67,6 +67,7 @@ MainComponent::~MainComponent()
 
     sampleRateLabel->setLookAndFeel (nullptr);
     interfaceStateLabel->setLookAndFeel (nullptr);
+    tooltipWindow.setLookAndFeel (nullptr);
     menuBar->setLookAndFeel (nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     menuBar = nullptr;

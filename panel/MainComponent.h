@@ -5,6 +5,7 @@
 #include "controls/QuorLabel.h"
 #include "controls/SliderLookAndFeel.h"
 #include "controls/SliderStereoGroup.h"
+#include "controls/TooltipLookAndFeel.h"
 #include "device/DeviceDescriptor.h"
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
@@ -146,6 +147,7 @@ public:
     MenuRebuilder menuRebuilder { *this };
 
     // JUCE shows a control's tooltip only through a tooltip window in its hierarchy.
+    TooltipLookAndFeel tooltipLookAndFeel { *this };
     juce::TooltipWindow tooltipWindow { this };
 
     // Views only: every element is owned by its member above.

@@ -79,6 +79,44 @@ TEST_F (PanelTooltips, EachLinkMuteAndMasterFaderExplainsItselfWhereThePointerRe
     }
 }
 
+class TipPlacement : public PanelTooltips
+{
+protected:
+    /** Everything the panel shows that a user reads or works: faders, buttons, read-outs, meters. */
+    std::vector<juce::Component*> controls() const
+    {
+        std::vector<juce::Component*> all { panel->sampleRateLabel.get(), panel->masterDbLabelLeft.get(), panel->masterDbLabelRight.get() };
+
+        for (auto* group : { panel->ch12.get(), panel->ch34.get(), panel->ch56.get(), panel->ch78.get(), panel->masterSlider.get() })
+            all.insert (all.end(), { &group->leftSlider, &group->rightSlider });
+
+        for (auto* list : { &panel->muteButtons, &panel->linkButtons })
+            all.insert (all.end(), list->begin(), list->end());
+
+        all.insert (all.end(), panel->dbLabels.begin(), panel->dbLabels.end());
+        all.insert (all.end(), panel->levelMeters.begin(), panel->levelMeters.end());
+        return all;
+    }
+};
+
+// At full size: in a smaller window the band under the buttons is narrower than a line of tip.
+TEST_F (TipPlacement, AtFullSizeEachTipOpensClearOfItsControlAndOfEveryOtherControl)
+{
+    for (const auto& tip : tips)
+    {
+        auto& control = controlNamed (tip.control);
+        const auto pointer = panel->getLocalPoint (&control, control.getLocalBounds().getCentre());
+        const auto bounds = panel->tooltipWindow.getLookAndFeel().getTooltipBounds (tip.text, pointer, panel->getLocalBounds());
+
+        EXPECT_TRUE (panel->getLocalBounds().contains (bounds)) << tip.control;
+
+        for (auto* other : controls())
+            EXPECT_FALSE (bounds.intersects (panel->getLocalArea (other->getParentComponent(), other->getBounds())))
+                << tip.control << "'s tip at " << bounds.toString() << " covers " << other->getName() << " at "
+                << panel->getLocalArea (other->getParentComponent(), other->getBounds()).toString();
+    }
+}
+
 TEST_F (PanelTooltips, NothingElseThePanelShowsHasATooltip)
 {
     std::set<juce::Component*> described;
