@@ -5,6 +5,7 @@
 #include "controls/QuorLabel.h"
 #include "controls/SliderLookAndFeel.h"
 #include "controls/SliderStereoGroup.h"
+#include "controls/TooltipLookAndFeel.h"
 #include "device/DeviceDescriptor.h"
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
@@ -42,6 +43,7 @@ public:
     void menuBarActivated (bool isActive) override;
 
     void timerCallback (int timerID) override;
+    void mouseUp (const juce::MouseEvent& event) override;
 
     //==============================================================================
     void saveVolumeSlidersUI();
@@ -125,6 +127,13 @@ public:
     std::unique_ptr<juce::Label> masterDbLabelRight = std::make_unique<juce::Label>();
     std::unique_ptr<juce::Label> sampleRateLabel = std::make_unique<juce::Label> ("currentSampleRate");
 
+    // In the read-out, in place of the sample rate while no interface is there, and a line
+    // below it: why none is there, or that the interface is muted (a click unmutes it).
+    std::unique_ptr<juce::Label> interfaceStateLabel = std::make_unique<juce::Label> ("interfaceState");
+    std::unique_ptr<juce::Label> interfaceNoteLabel = std::make_unique<juce::Label> ("interfaceNote");
+    static inline const juce::String noInterfaceText { "No Pelvano connected" };
+    static inline const juce::String interfaceMutedText { "Muted elsewhere: click to unmute" };
+
     std::unique_ptr<LevelMeter2> levelMeter1 = std::make_unique<LevelMeter2>();
     std::unique_ptr<LevelMeter2> levelMeter2 = std::make_unique<LevelMeter2>();
     std::unique_ptr<LevelMeter2> levelMeter3 = std::make_unique<LevelMeter2>();
@@ -138,6 +147,7 @@ public:
     MenuRebuilder menuRebuilder { *this };
 
     // JUCE shows a control's tooltip only through a tooltip window in its hierarchy.
+    TooltipLookAndFeel tooltipLookAndFeel { *this };
     juce::TooltipWindow tooltipWindow { this };
 
     // Views only: every element is owned by its member above.
@@ -158,8 +168,10 @@ private:
     void configLevelMeter (LevelMeter2* meter, const juce::Image& litStrip, const juce::Image& unlitStrip);
     void configureButtons();
     void describeControls();
+    void configureInterfaceNotes();
+    void updateInterfaceNotes();
     void cutMeterStrips (const juce::Image& litImage, int stripOffset);
-    void cutButtonImages (const juce::Image& litImage, int stripOffset);
+    void fitButtonImages();
     void placeControls (double scaleX, double scaleY);
     void attachMeters();
     void detachMeters();
@@ -178,6 +190,7 @@ private:
     double determineCurrentRate();
     void selectSampleRate (double rate);
     void toggleAlwaysOnTop();
+    void openSoundSettings();
     static void quitApplication();
 
     //==============================================================================

@@ -80,6 +80,7 @@ void MainComponent::handleDeviceArrival()
     }
 
     setButtonsAndSlidersVisible (true);
+    updateInterfaceNotes();
 
     for (int i = 0; i < 2 * sliderGroups.size(); ++i)
     {
@@ -122,6 +123,7 @@ void MainComponent::handleDeviceArrival()
 void MainComponent::handleDeviceRemoval()
 {
     setButtonsAndSlidersVisible (false);
+    updateInterfaceNotes();
     saveVolumeSlidersUI();
     detachMeters();
 }

@@ -29,7 +29,7 @@ TEST_F (PanelTypeface, MeasuresThePanelsTextsAsTheFontFileDoesKerningIncluded)
 
     // Kerned pairs in both orders, and the widest texts the read-outs and menus are fitted to.
     juce::StringArray texts { "AVA", "VAV", "To", "oT", "Ty", "yT", "-63.5 dB", "Sample Rate 176.4 kHz",
-                              "44100  Hz", "Always on top", "Factory Defaults", "macOS Audio Settings" };
+                              "44100  Hz", "Always on top", "Factory Defaults", "Sound Settings" };
     texts.add (juce::String::fromUTF8 ("\xc2\xa9 Quor \xc3\x9f\xc3\xbf"));
 
     for (const auto& text : texts)

@@ -1,5 +1,6 @@
 #include "panel/PanelBackgrounds.h"
 #include "support/EndToEndTest.h"
+#include "support/RateReadOut.h"
 
 #include <csignal>
 
@@ -10,6 +11,7 @@ constexpr int livenessTimeoutMs = 15000;
 // Places in the artwork of a full-size panel.
 const juce::Rectangle<int> rateReadOut { 140, 495, 230, 60 }; // the sample-rate read-out's strip
 const juce::Rectangle<int> ch1Meter { 41, 110, 16, 270 };
+const juce::Rectangle<int> readOutNote { 150, 549, 221, 21 }; // the line below the rate
 
 /** The panel on a simulator of its own, changed by pelvano-hw as another program would. */
 class SimulatedInterface : public EndToEndTest
@@ -116,6 +118,39 @@ TEST_F (SimulatedInterface, UnpluggingHidesTheControlsAndPluggingBringsThemBack)
     EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
                                 { return (double) s["volume_db"][0] == -30.0; }))
         << "the panel wrote its state, which holds the change, back";
+}
+
+TEST_F (SimulatedInterface, UnpluggedTheReadOutSaysNoPelvanoIsConnectedAndWhyUntilItIsPluggedIn)
+{
+    startPanelOnSimulator();
+    const RateReadOut readOut { windows, onScreen (0, 0) };
+    ASSERT_TRUE (readOut.waitFor (RateReadOut::draw ("Sample Rate: 48000 Hz"), livenessTimeoutMs));
+    EXPECT_TRUE (showsOnlyArtwork (readOutNote, getUnlitBackground())) << "no note while all is well";
+
+    hw ({ "unplug" });
+    EXPECT_TRUE (readOut.waitFor (RateReadOut::draw ("No Pelvano connected"), livenessTimeoutMs));
+    EXPECT_TRUE (waitForArtwork (readOutNote, getUnlitBackground(), false)) << "the simulator's reason shows below";
+    saveScreenshot (shot(), "no-interface");
+
+    hw ({ "plug" });
+    EXPECT_TRUE (readOut.waitFor (RateReadOut::draw ("Sample Rate: 48000 Hz"), livenessTimeoutMs));
+    EXPECT_TRUE (waitForArtwork (readOutNote, getUnlitBackground(), true)) << "the note went with the arrival";
+}
+
+TEST_F (SimulatedInterface, AMuteSetByAnotherProgramShowsInTheReadOutAndAClickThereClearsIt)
+{
+    startPanelOnSimulator();
+    ASSERT_TRUE (showsOnlyArtwork (readOutNote, getUnlitBackground()));
+
+    hw ({ "mute", "on" });
+    EXPECT_TRUE (waitForArtwork (readOutNote, getUnlitBackground(), false)) << "the mute shows below the rate";
+    saveScreenshot (shot(), "interface-muted");
+
+    ASSERT_TRUE (clickAt (onScreen (readOutNote.getX() + 40, readOutNote.getCentreY())));
+    EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
+                                { return ! (bool) s["mute"]; }))
+        << "the click unmuted the interface";
+    EXPECT_TRUE (waitForArtwork (readOutNote, getUnlitBackground(), true));
 }
 
 TEST_F (SimulatedInterface, KillingTheSimulatorHidesTheControlsAndANewOneGetsThePanelsState)

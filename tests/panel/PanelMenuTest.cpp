@@ -120,7 +120,7 @@ TEST_F (PanelMenu, TheMenusHoldEveryItemWithItsExactText)
         const char* text;
     } items[] = {
         { 0, 8192, "Always on top" },
-        { 0, 8193, "macOS Audio Settings" },
+        { 0, 8193, "Sound Settings" },
         { 0, 8194, "Exit" },
         { 1, 8195, "Factory Defaults" },
         { 1, 8448, "44100  Hz" },
