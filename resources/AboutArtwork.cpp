@@ -52,7 +52,7 @@ void drawInfoText (juce::Graphics& g)
     const char* const licenceNotice[] {
         "\xc2\xa9 Quor Sound Systems. Free software under the GNU GPL v3.",
         "It comes with ABSOLUTELY NO WARRANTY.",
-        "Source code: www.quorsound.example/pelvano/source",
+        "Source code: www.quorsound.example/pelvano",
     };
 
     for (int line = 0; line < (int) std::size (licenceNotice); ++line)
