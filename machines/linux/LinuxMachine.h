@@ -2,6 +2,7 @@
 
 #include "machines/linux/AudioGraph.h"
 #include "machines/linux/CardMixer.h"
+#include "machines/linux/CardVolume.h"
 #include "machines/linux/LogindSleep.h"
 #include "machines/linux/MixerWatch.h"
 #include "machines/linux/UsbBus.h"
@@ -84,8 +85,9 @@ private:
     CardPointer findCard (ObjectId object);
     std::optional<ObjectId> findIdOf (const std::string& uid);
     AlsaCard readStreamsOf (Card& card);
+    /** What the card's outputs get, and its mute; null when the card has neither a mixer nor a
+        node in the graph. */
     std::shared_ptr<OutputVolume> volumeOf (const Card& card);
-    std::shared_ptr<OutputVolume> muteOf (const Card& card);
     std::optional<double> rateOf (const AlsaCard& card);
     std::shared_ptr<AudioGraph> currentGraph();
     void useGraph (std::unique_ptr<AudioGraph> graphToUse);
