@@ -338,3 +338,8 @@ void AlsaRig::removeCard (const std::string& card) const
 {
     getStateFile (card).deleteFile();
 }
+
+void AlsaRig::restoreCard (const std::string& card) const
+{
+    writeState (card);
+}

@@ -111,6 +111,9 @@ public:
     /** The card vanishes: its controls answer nothing from now on. */
     void removeCard (const std::string& card) const;
 
+    /** The card is there again, as it left the factory (every volume at the top, switches on). */
+    void restoreCard (const std::string& card) const;
+
     juce::File getStateFile (const std::string& card) const;
 
 private:
