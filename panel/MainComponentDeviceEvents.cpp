@@ -1,5 +1,6 @@
 #include "panel/MainComponent.h"
 
+#include "device/ArrivalRestore.h"
 #include "device/AudioBinding.h"
 #include "device/Registration.h"
 
@@ -71,6 +72,8 @@ void MainComponent::handleDeviceEvent (Quor_CallbackEvent event)
 
 void MainComponent::handleDeviceArrival()
 {
+    arrivedAt = std::chrono::steady_clock::now();
+
     // What was reset before the interface came replaces what was stored, so that the arrival
     // restores and pushes the reset instead.
     if (factoryResetPending)
@@ -127,8 +130,18 @@ void MainComponent::handleDeviceRemoval()
 
 void MainComponent::handlePropertyChange()
 {
+    // Soon after an arrival, another program restores the volumes it saved for the interface, at
+    // a moment of its own, perhaps while the panel's writes still echo: the stored state wins,
+    // pushed again once the panel's own writes are through.
+    if (std::chrono::steady_clock::now() - arrivedAt < arrivalRestoreWindow)
+    {
+        if (ownWritePending)
+            pushAfterOwnWrites = true;
+        else
+            writeMutes();
+    }
     // While our own writes may still be echoing back, the change is taken to be ours.
-    if (! ownWritePending)
+    else if (! ownWritePending)
     {
         readDeviceVolumes();
         startTimer (faderFollowUpTimer, 100);

@@ -1,11 +1,16 @@
 #include "panel/MainComponent.h"
 
+#include <utility>
+
 void MainComponent::timerCallback (int timerID)
 {
     if (timerID == ownWriteGuardTimer)
     {
         stopTimer (ownWriteGuardTimer);
         ownWritePending = false;
+
+        if (std::exchange (pushAfterOwnWrites, false))
+            writeMutes();
     }
     else if (timerID == faderFollowUpTimer)
     {
