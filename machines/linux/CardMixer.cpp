@@ -16,6 +16,11 @@ bool isGone (int error)
     return error == -ENODEV || error == -EBADFD || error == -ENXIO;
 }
 
+bool isDenied (int error)
+{
+    return error == -EACCES || error == -EPERM;
+}
+
 std::vector<snd_mixer_selem_channel_id_t> playbackChannelsOf (snd_mixer_elem_t* element)
 {
     if (snd_mixer_selem_is_playback_mono (element))
@@ -437,6 +442,8 @@ OutputVolume::Write CardMixer::settle (int error, std::uint32_t channel, Changes
         others.vanished = true;
     }
 
+    others.denied = isDenied (error);
+
     if (error < 0)
         return Write::failed;
 
@@ -522,6 +529,8 @@ OutputVolume::Write CardMixer::setMute (bool muted)
         for (auto* element : switches)
             if (error >= 0)
                 error = snd_mixer_selem_set_playback_switch_all (element, muted ? 0 : 1);
+
+        others.denied = isDenied (error);
 
         if (isGone (error))
         {

@@ -31,7 +31,10 @@ public:
         /** The card went away: nothing else will come from this mixer. */
         bool vanished = false;
 
-        bool any() const { return ! channels.empty() || mute || vanished; }
+        /** A write was refused for want of access (the user's seat no longer has the card). */
+        bool denied = false;
+
+        bool any() const { return ! channels.empty() || mute || vanished || denied; }
     };
 
     using ChangeFunction = std::function<void (const Changes&)>;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace platform
@@ -536,6 +537,9 @@ Status LinuxMachine::getOutputLevels (ObjectId object, std::vector<std::int8_t>&
 //==============================================================================
 void LinuxMachine::mixerChanged (const std::string& uid, const CardMixer::Changes& changes)
 {
+    if (changes.denied)
+        missingPieces.report ("no access to the sound devices (" + uid + ": " + std::strerror (EACCES) + ")", "the interface's volumes cannot be changed from this seat");
+
     if (changes.vanished)
     {
         refreshCards();

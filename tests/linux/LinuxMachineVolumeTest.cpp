@@ -1,6 +1,13 @@
 #include "platform/CoreAudio.h"
 #include "support/LinuxRigTest.h"
 #include "support/ScriptedGraph.h"
+#include "support/StderrCapture.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <utility>
 
 #include <cmath>
 
@@ -147,6 +154,71 @@ TEST_F (LinuxMachineVolume, ReportsTheMuteAnotherProgramSets)
     EXPECT_TRUE (recorder.waitFor ([this]
                                    { return ! recorder.changesOf (pelvano, kAudioDevicePropertyMute).empty(); }));
     EXPECT_TRUE (reportedChannels().empty());
+}
+
+TEST_F (LinuxMachineVolume, TellsOnceThatASeatSwitchTookTheCardAwayAndFailsItsWrites)
+{
+    const StderrCapture captured;
+    alsa.revokeWriteAccess ("pelvano");
+
+    EXPECT_NE (writeDecibels (pelvano, 1, -20.0f), 0);
+    EXPECT_NE (writeDecibels (pelvano, 2, -63.5f), 0);
+    EXPECT_NE (write (pelvano, kAudioDevicePropertyMute, kAudioObjectPropertyScopeOutput, kAudioObjectPropertyElementMain, (std::uint32_t) 1), 0);
+
+    EXPECT_EQ (alsa.readDb ("pelvano", 0), 0.0f);
+    EXPECT_EQ (readDecibels (pelvano, 1), 0.0f) << "reading still works";
+    EXPECT_EQ (captured.countLines(), 1) << captured.getText();
+    EXPECT_TRUE (captured.getText().contains ("Pelvano: no access to the sound devices")) << captured.getText();
+}
+
+/** Lowers the process's descriptor limit below what the mixer watch polls, from inside the
+    first change the watch reports, so that its next poll fails. */
+class DescriptorLimitOnFirstChange final : public platform::Machine::Observer
+{
+public:
+    void audioPropertiesChanged (platform::ObjectId, const std::vector<platform::PropertyAddress>&) override
+    {
+        rlimit lowered {};
+        ::getrlimit (RLIMIT_NOFILE, &lowered);
+        lowered.rlim_cur = 1;
+
+        if (! lowered_.exchange (true))
+            ::setrlimit (RLIMIT_NOFILE, &lowered);
+    }
+
+    void usbDeviceAttached (const platform::UsbDevice&) override {}
+    void usbDeviceDetached (const platform::UsbDevice&) override {}
+    void powerMessageSent (platform::PowerMessage, std::intptr_t) override {}
+
+    std::atomic<bool> lowered_ { false };
+};
+
+TEST_F (LinuxMachineVolume, KeepsWatchingTheMixersAfterAFailedPoll)
+{
+    rlimit limit {};
+    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &limit), 0);
+    DescriptorLimitOnFirstChange lowerer;
+    machine->addObserver (lowerer);
+
+    // The desk card changes through its state file, opened beforehand: nothing in this process
+    // needs a new descriptor while the limit is down.
+    const auto desk = ::open (alsa.getStateFile ("desk").getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE (desk, 0);
+    const int quieter = AlsaRig::pelvanoSteps - 10;
+    const auto written = ::pwrite (desk, &quieter, sizeof (quieter), 0);
+    EXPECT_TRUE (recorder.waitFor ([&]
+                                   { return lowerer.lowered_.load(); }));
+    ::usleep (300000);
+    machine->removeObserver (lowerer);
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &limit), 0);
+    ::close (desk);
+    ASSERT_EQ (written, (ssize_t) sizeof (quieter));
+    const auto before = reportedChannels().size();
+
+    ASSERT_EQ (alsa.amixer ("pelvano", { "-q", "sset", "PCM", "0dB,-12dB" }), 0);
+    EXPECT_TRUE (recorder.waitFor ([&]
+                                   { return reportedChannels().size() > before; }))
+        << "another program's change after the failed poll is still seen";
 }
 
 //==============================================================================

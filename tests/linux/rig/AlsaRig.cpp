@@ -339,6 +339,11 @@ void AlsaRig::removeCard (const std::string& card) const
     getStateFile (card).deleteFile();
 }
 
+void AlsaRig::revokeWriteAccess (const std::string& card) const
+{
+    getStateFile (card).setReadOnly (true);
+}
+
 void AlsaRig::restoreCard (const std::string& card) const
 {
     writeState (card);

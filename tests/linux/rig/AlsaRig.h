@@ -111,6 +111,10 @@ public:
     /** The card vanishes: its controls answer nothing from now on. */
     void removeCard (const std::string& card) const;
 
+    /** The user may no longer change the card's controls, as after a switch to another seat;
+        reading them still works. */
+    void revokeWriteAccess (const std::string& card) const;
+
     /** The card is there again, as it left the factory (every volume at the top, switches on). */
     void restoreCard (const std::string& card) const;
 
