@@ -178,7 +178,7 @@ bool LinuxMachine::updateCards()
     }
 
     // The first listing tells its reader everything: there is no list before it to change.
-    const auto firstListing = ! std::exchange (listed, true);
+    const auto firstListing = ! listed.exchange (true);
 
     if (! changed)
         return false;
@@ -289,7 +289,10 @@ Status LinuxMachine::getAudioProperty (ObjectId object, const PropertyAddress& a
         if (address.selector != kAudioHardwarePropertyDevices || ! isMain (address.element))
             return kAudioHardwareUnknownPropertyError;
 
-        refreshCards();
+        // udev's sound events keep the list current; without them it is listed on each read.
+        if (! listed || ! usbBus.isWatching())
+            refreshCards();
+
         ObjectList list;
         const std::lock_guard<std::mutex> guard (lock);
 

@@ -10,6 +10,7 @@
 #include "platform/Machine.h"
 #include "platform/ObservedMachine.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -113,7 +114,7 @@ private:
     std::map<std::string, ObjectId> idsByUid; // kept for the run, so a card that comes back keeps its id
     std::vector<CardPointer> cards;
     ObjectId nextObjectId = 64;
-    bool listed = false; // the cards were listed before
+    std::atomic<bool> listed { false }; // the cards were listed before
 
     std::mutex graphLock;
     std::shared_ptr<AudioGraph> graph;

@@ -46,6 +46,9 @@ public:
 
     std::vector<UsbDevice> getDevices();
 
+    /** True when udev's events arrive: the sound cards' changes are then told as they happen. */
+    bool isWatching() const { return monitor != nullptr; }
+
 private:
     void enumerate();
     void run();
