@@ -83,6 +83,7 @@ void MainComponent::handleDeviceArrival()
     }
 
     setButtonsAndSlidersVisible (true);
+    updateInterfaceNotes();
 
     for (int i = 0; i < 2 * sliderGroups.size(); ++i)
     {
@@ -90,7 +91,8 @@ void MainComponent::handleDeviceArrival()
         if (isChannelMuted (i))
             writeChannelVolume (i, muteFloorDecibels);
 
-        setHWVolumeAndDbLabel (i, getFaderValue (i));
+        mutesOnInterface.set ((size_t) i, isChannelMuted (i));
+        setHWVolumeAndDbLabel (i, getChannelVolume (i));
     }
 
     restoreVolumeSlidersUI();
@@ -124,24 +126,25 @@ void MainComponent::handleDeviceArrival()
 void MainComponent::handleDeviceRemoval()
 {
     setButtonsAndSlidersVisible (false);
+    updateInterfaceNotes();
     saveVolumeSlidersUI();
     detachMeters();
 }
 
 void MainComponent::handlePropertyChange()
 {
-    // Soon after an arrival, another program restores the volumes it saved for the interface, at
-    // a moment of its own, perhaps while the panel's writes still echo: the stored state wins,
-    // pushed again once the panel's own writes are through.
-    if (std::chrono::steady_clock::now() - arrivedAt < arrivalRestoreWindow)
-    {
-        if (ownWritePending)
-            pushAfterOwnWrites = true;
-        else
-            writeMutes();
-    }
     // While our own writes may still be echoing back, the change is taken to be ours.
-    else if (! ownWritePending)
+    if (ownWritePending)
+    {
+        changedDuringOwnWrite = true;
+    }
+    // Soon after an arrival, another program restores the volumes it saved for the interface, at
+    // a moment of its own: the stored state wins, pushed again.
+    else if (std::chrono::steady_clock::now() - arrivedAt < arrivalRestoreWindow)
+    {
+        writeMutes();
+    }
+    else
     {
         readDeviceVolumes();
         startTimer (faderFollowUpTimer, 100);
@@ -157,8 +160,13 @@ void MainComponent::readDeviceVolumes()
         const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (i + 1) };
         Float32 decibels = 0.0f;
         UInt32 size = sizeof (decibels);
-        AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels);
-        hwVolumes[(size_t) i] = decibels;
+        const auto status = AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels);
+
+        // A channel that could not be read keeps what the panel last knew of it.
+        volumesRead.set ((size_t) i, status == kAudioHardwareNoError);
+
+        if (volumesRead[(size_t) i])
+            hwVolumes[(size_t) i] = decibels;
     }
 
     for (int i = 0; i < 2 * sliderGroups.size(); ++i)
