@@ -1,6 +1,5 @@
 #include "PanelTest.h"
 
-#include "device/ArrivalRestore.h"
 #include "device/AudioBinding.h"
 #include "machines/simulated/SimulatedDevices.h"
 #include "platform/MachineSelection.h"
@@ -65,11 +64,6 @@ void PanelTest::startPanel (const std::function<void()>& beforeTheMessageLoopRun
     }
 
     settle();
-}
-
-void PanelTest::waitPastTheArrivalRestore()
-{
-    pumpMessages ((int) (arrivalRestoreWindow + std::chrono::milliseconds (100)).count());
 }
 
 void PanelTest::settle()
