@@ -1,6 +1,7 @@
 #include "app/SingleInstanceChannel.h"
 
 #include "platform/UnixSocket.h"
+#include "state/InstanceFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -119,12 +120,7 @@ std::optional<juce::String> SingleInstanceChannel::readFrame (int fd)
 
 juce::File SingleInstanceChannel::getSocketFile()
 {
-    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-
-    if (runtime.isNotEmpty() && juce::File::isAbsolutePath (runtime))
-        return juce::File (runtime).getChildFile ("pelvano").getChildFile ("instance.sock");
-
-    return juce::File ("/tmp").getChildFile ("pelvano-" + juce::String ((int) ::getuid())).getChildFile ("instance.sock");
+    return getInstanceSocketFile();
 }
 
 bool SingleInstanceChannel::handOver (const juce::String& commandLine) const
@@ -149,22 +145,12 @@ bool SingleInstanceChannel::handOver (const juce::String& commandLine) const
     return true;
 }
 
-juce::File SingleInstanceChannel::getClaimFile()
-{
-    return getSocketFile().getSiblingFile ("instance.lock");
-}
-
 SingleInstanceChannel::Claim SingleInstanceChannel::takeClaim()
 {
     if (claim.isValid())
         return Claim::taken;
 
-    const auto claimFile = getClaimFile();
-
-    if (! platform::makePrivateFolder (claimFile.getParentDirectory().getFullPathName().toStdString()))
-        return Claim::impossible;
-
-    ScopedFd fd (::open (claimFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    auto fd = openInstanceLockFile();
 
     if (! fd.isValid())
         return Claim::impossible;

@@ -59,8 +59,6 @@ private:
         impossible
     };
 
-    /** The file whose lock is the claim, beside the socket. */
-    static juce::File getClaimFile();
     Claim takeClaim();
 
     class Listener;

@@ -8,7 +8,7 @@
 #include "device/DeviceDescriptor.h"
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
-#include "panel/SettingsSaver.h"
+#include "state/SettingsSaver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 // The settings file as the panel reads it back: any bytes in the file must restore every fader to
 // a position inside its range, and turn a mute on or a link off only for the text the panel writes.
-#include "panel/PanelSettings.h"
+#include "state/PanelSettings.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "panel/SettingsSaver.h"
+#include "state/SettingsSaver.h"
 
 SettingsSaver::SettingsSaver (juce::PropertiesFile& settingsToSave) :
     settings (settingsToSave)

@@ -1,0 +1,167 @@
+#include "../platform/ServedSimulator.h"
+#include "CtlCommandLine.h"
+#include "app/SingleInstanceChannel.h"
+#include "support/ScopedSettingsFolder.h"
+
+#include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace
+{
+/** The command on a simulator served in the test, with settings and runtime folders of its own. */
+class CtlCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (simulator.start());
+        ::setenv ("PELVANO_MACHINE", "simulator", 1);
+        ::setenv ("PELVANO_HW_SOCKET", simulator.getSocketPath().c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv ("PELVANO_MACHINE");
+        ::unsetenv ("PELVANO_HW_SOCKET");
+    }
+
+    int run (const std::vector<std::string>& arguments)
+    {
+        out.str ({});
+        err.str ({});
+        return ctl::run (arguments, out, err);
+    }
+
+    std::vector<float> volumes() { return simulator.getMachine().findAudioDevice (simulator.pelvanoObject())->outputVolumesDb; }
+
+    juce::String stored (const juce::String& key) const
+    {
+        juce::PropertiesFile file (folder.getSettingsFile(), {});
+        return file.getValue (key, "(absent)");
+    }
+
+    ScopedSettingsFolder folder;
+    ServedSimulator simulator;
+    std::ostringstream out, err;
+};
+
+TEST_F (CtlCommand, EachVerbChangesTheInterfaceAndIsStoredUnderThePanelsKeys)
+{
+    EXPECT_EQ (run ({ "volume", "3", "-10" }), ctl::done);
+    EXPECT_EQ (volumes()[2], -10.0f);
+    EXPECT_EQ (volumes()[3], -10.0f); // linked: the pair keeps its offset of 0
+    EXPECT_EQ (stored ("CH34Right"), "-10.0");
+
+    EXPECT_EQ (run ({ "nudge", "3/4", "-1.5" }), ctl::done);
+    EXPECT_EQ (volumes()[3], -11.5f);
+
+    EXPECT_EQ (run ({ "mute", "5", "on" }), ctl::done);
+    EXPECT_EQ (volumes()[4], -63.5f);
+    EXPECT_EQ (volumes()[5], -63.5f);
+    EXPECT_EQ (stored ("mute6"), "true");
+
+    EXPECT_EQ (run ({ "link", "7/8", "off" }), ctl::done);
+    EXPECT_EQ (stored ("link78"), "false");
+    EXPECT_EQ (run ({ "volume", "8", "-20" }), ctl::done);
+    EXPECT_EQ (volumes()[6], 0.0f);
+    EXPECT_EQ (volumes()[7], -20.0f);
+
+    EXPECT_EQ (run ({ "rate", "96000" }), ctl::done);
+    EXPECT_EQ (simulator.getMachine().findAudioDevice (simulator.pelvanoObject())->nominalRate, 96000.0);
+
+    EXPECT_EQ (run ({ "defaults" }), ctl::done);
+    EXPECT_EQ (volumes(), std::vector<float> (8, 0.0f));
+    EXPECT_EQ (stored ("mute6"), "false");
+    EXPECT_EQ (stored ("link78"), "true");
+    EXPECT_EQ (simulator.getMachine().findAudioDevice (simulator.pelvanoObject())->nominalRate, 48000.0);
+    EXPECT_TRUE (err.str().empty()) << err.str();
+}
+
+TEST_F (CtlCommand, MasterVolumePutsEachSidesLoudestChannelThereKeepingOffsets)
+{
+    ASSERT_EQ (run ({ "link", "1/2", "off" }), ctl::done);
+    ASSERT_EQ (run ({ "volume", "1", "-4" }), ctl::done);
+    ASSERT_EQ (run ({ "volume", "2", "-2" }), ctl::done);
+    ASSERT_EQ (run ({ "volume", "3/4", "-10" }), ctl::done);
+    ASSERT_EQ (run ({ "volume", "5/6", "-20" }), ctl::done);
+    ASSERT_EQ (run ({ "volume", "7/8", "-30" }), ctl::done);
+
+    EXPECT_EQ (run ({ "volume", "master", "-6" }), ctl::done);
+    const std::vector<float> expected { -6, -6, -12, -14, -22, -24, -32, -34 };
+    EXPECT_EQ (volumes(), expected);
+}
+
+TEST_F (CtlCommand, AValueOutsideTheRangeIsRefusedAndChangesNothing)
+{
+    ASSERT_EQ (run ({ "volume", "1", "-12" }), ctl::done);
+
+    for (const auto* value : { "-64", "0.5", "abc", "nan", "-inf" })
+    {
+        EXPECT_EQ (run ({ "volume", "1", value }), ctl::usageError) << value;
+        EXPECT_NE (err.str().find ("pelvanoctl: "), std::string::npos);
+    }
+
+    EXPECT_EQ (volumes()[0], -12.0f);
+    EXPECT_EQ (stored ("CH12Left"), "-12.0");
+}
+
+TEST_F (CtlCommand, ANudgeStopsAtTheEndAndSaysSo)
+{
+    ASSERT_EQ (run ({ "volume", "1", "-1" }), ctl::done);
+    EXPECT_EQ (run ({ "nudge", "1", "+3" }), ctl::done);
+    EXPECT_NE (out.str().find ("stopped at 0 dB"), std::string::npos) << out.str();
+    EXPECT_EQ (volumes()[0], 0.0f);
+    EXPECT_EQ (run ({ "nudge", "1", "3" }), ctl::usageError); // a distance needs its sign
+}
+
+TEST_F (CtlCommand, BadArgumentsAreAUsageError)
+{
+    for (const auto& arguments : std::vector<std::vector<std::string>> { {}, { "volume" }, { "volume", "9", "-3" }, { "link", "3", "on" }, { "mute", "1", "maybe" }, { "rate", "47000" }, { "frobnicate" }, { "status", "--xml" } })
+        EXPECT_EQ (run (arguments), ctl::usageError);
+}
+
+TEST_F (CtlCommand, StatusJsonFollowsItsSchema)
+{
+    ASSERT_EQ (run ({ "mute", "master", "on" }), ctl::done);
+    ASSERT_EQ (run ({ "status", "--json" }), ctl::done);
+    const auto status = juce::JSON::parse (out.str());
+
+    EXPECT_EQ ((int) status["schema"], 1);
+    EXPECT_TRUE ((bool) status["present"]);
+    EXPECT_EQ ((int) status["rate"], 48000);
+    ASSERT_EQ (status["channels"].size(), 8);
+    EXPECT_EQ ((int) status["channels"][7]["channel"], 8);
+    EXPECT_EQ ((double) status["channels"][7]["volume_db"], 0.0);
+    EXPECT_TRUE ((bool) status["channels"][7]["muted"]);
+    EXPECT_EQ ((double) status["channels"][7]["output_db"], -63.5);
+    ASSERT_EQ (status["pairs"].size(), 4);
+    EXPECT_EQ (status["pairs"][3]["pair"].toString(), "7/8");
+    EXPECT_TRUE ((bool) status["master"]["muted_left"]);
+    EXPECT_TRUE ((bool) status["master"]["linked"]);
+}
+
+TEST_F (CtlCommand, WithoutAnInterfaceItSaysWhyInOneLineAndStoresNothing)
+{
+    simulator.getMachine().removeAudioDevice (simulator.pelvanoObject());
+    EXPECT_EQ (run ({ "volume", "1", "-3" }), ctl::noInterface);
+    const auto message = err.str();
+    EXPECT_EQ (std::count (message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_FALSE (folder.getSettingsFile().existsAsFile());
+
+    EXPECT_EQ (run ({ "status", "--json" }), ctl::noInterface);
+    EXPECT_FALSE ((bool) juce::JSON::parse (out.str())["present"]);
+}
+
+TEST_F (CtlCommand, WhileAPanelHoldsTheInstanceItChangesNothing)
+{
+    SingleInstanceChannel panel;
+    ASSERT_TRUE (panel.startListening ([] (const juce::String&) {}));
+
+    EXPECT_EQ (run ({ "volume", "1", "-3" }), ctl::noInterface);
+    EXPECT_NE (err.str().find ("panel"), std::string::npos);
+    EXPECT_EQ (volumes()[0], 0.0f);
+}
+} // namespace
