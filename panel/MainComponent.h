@@ -8,6 +8,8 @@
 #include "device/DeviceDescriptor.h"
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
+#include "state/ControlChannel.h"
+#include "state/ControlState.h"
 #include "state/SettingsSaver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,6 +53,12 @@ public:
     void setButtonsAndSlidersVisible (bool visible);
     void setSampleRateLabelText (double rate);
     void setHWVolumeAndDbLabel (int channelIndex, double decibels);
+
+    /** Carries out a control command (pelvanoctl's arguments) as the user's moves would, and
+        stores the result at once. */
+    controlchannel::Reply answerControlRequest (const std::vector<std::string>& arguments);
+    ControlState getControlState() const;
+    void applyControlState (const ControlState& state);
 
     /** Starts decoding the panel's pictures, so that it can run alongside the rest of a start;
         a panel made later takes them as they come. */

@@ -1,6 +1,7 @@
 #include "../platform/ServedSimulator.h"
 #include "CtlCommandLine.h"
 #include "app/SingleInstanceChannel.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedSettingsFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -155,13 +157,39 @@ TEST_F (CtlCommand, WithoutAnInterfaceItSaysWhyInOneLineAndStoresNothing)
     EXPECT_FALSE ((bool) juce::JSON::parse (out.str())["present"]);
 }
 
-TEST_F (CtlCommand, WhileAPanelHoldsTheInstanceItChangesNothing)
+TEST_F (CtlCommand, APanelThatTakesNoCommandsIsToldAndNothingChanges)
 {
-    SingleInstanceChannel panel;
-    ASSERT_TRUE (panel.startListening ([] (const juce::String&) {}));
+    SingleInstanceChannel oldPanel;
+    ASSERT_TRUE (oldPanel.startListening ([] (const juce::String&) {}));
 
     EXPECT_EQ (run ({ "volume", "1", "-3" }), ctl::noInterface);
-    EXPECT_NE (err.str().find ("panel"), std::string::npos);
+    EXPECT_NE (err.str().find ("older"), std::string::npos) << err.str();
     EXPECT_EQ (volumes()[0], 0.0f);
+    EXPECT_FALSE (folder.getSettingsFile().existsAsFile());
+}
+
+TEST_F (CtlCommand, WithAPanelRunningThePanelCarriesTheRequestOut)
+{
+    std::vector<std::string> asked;
+    SingleInstanceChannel panel;
+    ASSERT_TRUE (panel.startListening ([] (const juce::String&) {}, [&asked] (const std::vector<std::string>& arguments)
+                                       {
+        asked = arguments;
+        return controlchannel::Reply { 0, "done by the panel\n", {} }; }));
+
+    std::atomic<int> exitCode { -1 };
+    std::thread command ([&]
+                         { exitCode = run ({ "mute", "3/4", "toggle" }); });
+
+    // The panel answers on its message thread, which is this one.
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return exitCode != -1; },
+                            5000));
+    command.join();
+
+    EXPECT_EQ (exitCode, ctl::done);
+    EXPECT_EQ (asked, (std::vector<std::string> { "mute", "3/4", "toggle" }));
+    EXPECT_EQ (out.str(), "done by the panel\n");
+    EXPECT_EQ (volumes()[2], 0.0f); // the command itself touched nothing
 }
 } // namespace

@@ -1,0 +1,153 @@
+#include "panel/PanelBackgrounds.h"
+#include "support/EndToEndTest.h"
+
+namespace
+{
+constexpr int livenessTimeoutMs = 15000;
+
+/** pelvanoctl beside the real panel, both on a simulator process of their own. */
+class ControlCommand : public EndToEndTest
+{
+protected:
+    ControlCommand() { machineChoice = "simulator"; }
+
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        startProgram (PELVANO_HW_PATH, { "serve" });
+        ASSERT_TRUE (WindowProbe::waitFor ([this]
+                                           { return runHw ({ "status" }) == 0; },
+                                           livenessTimeoutMs))
+            << "the simulator did not start";
+    }
+
+    /** Starts pelvanoctl in the panel's environment; the process is the caller's to wait for. */
+    std::unique_ptr<juce::ChildProcess> startCtl (const juce::StringArray& arguments) const
+    {
+        juce::StringArray command { "env", "-i" };
+
+        for (const auto& [name, value] : makeEnvironment())
+            command.add (juce::String (name) + "=" + juce::String (value));
+
+        command.add (PELVANO_CTL_PATH);
+        command.addArray (arguments);
+
+        auto process = std::make_unique<juce::ChildProcess>();
+        return process->start (command, juce::ChildProcess::wantStdOut) ? std::move (process) : nullptr;
+    }
+
+    int ctl (const juce::StringArray& arguments, juce::String* output = nullptr) const
+    {
+        const auto process = startCtl (arguments);
+
+        if (process == nullptr)
+            return -1;
+
+        const auto text = process->readAllProcessOutput();
+
+        if (! process->waitForProcessToFinish (20000))
+            return -1;
+
+        if (output != nullptr)
+            *output = text;
+
+        return (int) process->getExitCode();
+    }
+
+    juce::var ctlStatus() const
+    {
+        juce::String output;
+        ctl ({ "status", "--json" }, &output);
+        return juce::JSON::parse (output);
+    }
+
+    double simulatorVolume (int channel) const
+    {
+        juce::String output;
+        return runHw ({ "status" }, &output) == 0 ? (double) juce::JSON::parse (output)["volume_db"][channel - 1] : 1.0;
+    }
+
+    bool waitForSimulatorVolume (int channel, double decibels) const
+    {
+        return WindowProbe::waitFor ([=]
+                                     { return simulatorVolume (channel) == decibels; },
+                                     livenessTimeoutMs);
+    }
+
+    void startPanelAndWaitForControls()
+    {
+        startPanelAtFullSize();
+        ASSERT_NE (panelWindow, 0u);
+        ASSERT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls did not show";
+    }
+
+    juce::Image shot() const { return windows.capture (windows.getBounds (panelWindow)); }
+};
+
+TEST_F (ControlCommand, WithAPanelRunningTheWindowTheInterfaceAndTheFileFollowTheCommand)
+{
+    startPanelAndWaitForControls();
+    ASSERT_FALSE (showsOnlyArtwork (ch1KnobAtTop, getUnlitBackground()));
+
+    EXPECT_EQ (ctl ({ "volume", "1", "-30" }), 0);
+
+    // Stored at once, not three seconds later.
+    EXPECT_EQ (readSetting ("CH12Left"), juce::String ("-30.0"));
+    EXPECT_EQ (readSetting ("CH12Right"), juce::String ("-30.0"));
+    EXPECT_TRUE (waitForSimulatorVolume (2, -30.0)) << "the linked channel 2 did not follow";
+    EXPECT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the CH1 knob did not leave the top";
+    saveScreenshot (shot(), "pelvanoctl-volume-1");
+
+    EXPECT_EQ (ctl ({ "mute", "5", "on" }), 0);
+    EXPECT_TRUE (waitForSimulatorVolume (6, -63.5));
+    EXPECT_EQ (readSetting ("mute6"), juce::String ("true"));
+
+    const auto status = ctlStatus();
+    EXPECT_EQ ((double) status["channels"][1]["volume_db"], -30.0);
+    EXPECT_TRUE ((bool) status["channels"][5]["muted"]);
+
+    EXPECT_EQ (ctl ({ "volume", "1", "-70" }), 2) << "a refused value";
+    EXPECT_EQ (readSetting ("CH12Left"), juce::String ("-30.0"));
+}
+
+TEST_F (ControlCommand, APanelStartedAfterTheCommandAgreesWithIt)
+{
+    EXPECT_EQ (ctl ({ "link", "3/4", "off" }), 0);
+    EXPECT_EQ (ctl ({ "volume", "4", "-12" }), 0);
+    EXPECT_EQ (ctl ({ "mute", "master", "on" }), 0);
+    EXPECT_EQ (simulatorVolume (4), -63.5);
+
+    // With the settings the command left (a full-size start would write a file of its own).
+    restartPanel();
+    ASSERT_NE (panelWindow, 0u);
+    saveScreenshot (shot(), "pelvanoctl-panel-started-after");
+    const auto status = ctlStatus(); // now answered by the panel, from its controls
+    EXPECT_EQ ((double) status["channels"][3]["volume_db"], -12.0);
+    EXPECT_EQ ((double) status["channels"][2]["volume_db"], 0.0);
+    EXPECT_FALSE ((bool) status["pairs"][1]["linked"]);
+    EXPECT_TRUE ((bool) status["master"]["muted_left"]);
+    EXPECT_EQ (simulatorVolume (4), -63.5) << "the panel's arrival kept the mute";
+
+    EXPECT_EQ (ctl ({ "mute", "master", "off" }), 0);
+    EXPECT_TRUE (waitForSimulatorVolume (4, -12.0));
+}
+
+TEST_F (ControlCommand, TwoCommandsAtOnceTakeTurnsAndNeitherChangeIsLost)
+{
+    std::vector<std::unique_ptr<juce::ChildProcess>> commands;
+
+    for (int i = 0; i < 4; ++i)
+        commands.push_back (startCtl ({ "nudge", "1", "-1" }));
+
+    for (auto& command : commands)
+    {
+        ASSERT_NE (command, nullptr);
+        command->readAllProcessOutput();
+        ASSERT_TRUE (command->waitForProcessToFinish (20000));
+        EXPECT_EQ (command->getExitCode(), 0u);
+    }
+
+    EXPECT_EQ (readSetting ("CH12Left"), juce::String ("-4.0"));
+    EXPECT_EQ (simulatorVolume (1), -4.0);
+}
+} // namespace
