@@ -71,6 +71,15 @@ controlchannel::Reply MainComponent::answerControlRequest (const std::vector<std
         return { bound ? ctl::done : ctl::noInterface, request.json ? ctl::statusJson (state, bound, rate) + "\n" : ctl::statusText (state, bound, rate), {} };
     }
 
+    // The panel's own arrival pushes and guards its state; asked again, it pushes once more.
+    if (request.verb == ctl::Request::Verb::apply)
+    {
+        if (bound)
+            applyControlState (getControlState());
+
+        return { ctl::done, {}, {} };
+    }
+
     if (! bound)
         return { ctl::noInterface, {}, "pelvanoctl: no Pelvano is connected (nothing changed)\n" };
 

@@ -106,6 +106,7 @@ constexpr VerbShape verbs[] = { { "status", Request::Verb::status, 0 },
                                 { "link", Request::Verb::link, 2 },
                                 { "rate", Request::Verb::rate, 1 },
                                 { "defaults", Request::Verb::defaults, 0 },
+                                { "apply", Request::Verb::apply, 0 },
                                 { "help", Request::Verb::help, 0 } };
 
 } // namespace
@@ -133,6 +134,7 @@ std::string applyRequest (const Request& request, ControlState& state)
         case Request::Verb::help:
         case Request::Verb::status:
         case Request::Verb::rate:
+        case Request::Verb::apply:
             break;
     }
 
@@ -217,6 +219,7 @@ Request parse (const std::vector<std::string>& arguments)
             case Request::Verb::help:
             case Request::Verb::status:
             case Request::Verb::defaults:
+            case Request::Verb::apply:
                 break;
         }
 
@@ -235,6 +238,7 @@ std::string usage()
            "       pelvanoctl link PAIR|master on|off\n"
            "       pelvanoctl rate 32000|44100|48000|88200|96000|176400|192000\n"
            "       pelvanoctl defaults\n"
+           "       pelvanoctl apply                          the stored state to the interface, again over another program's restore\n"
            "CH is 1-8, PAIR one of 1/2 3/4 5/6 7/8. Exit: 0 done, 1 no interface, 2 usage.\n";
 }
 

@@ -27,7 +27,8 @@ struct Request
         mute,
         link,
         rate,
-        defaults
+        defaults,
+        apply
     };
 
     Verb verb = Verb::help;

@@ -1,6 +1,7 @@
 #include "../platform/ServedSimulator.h"
 #include "CtlCommandLine.h"
 #include "app/SingleInstanceChannel.h"
+#include "platform/CoreAudio.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedSettingsFolder.h"
 
@@ -191,5 +192,43 @@ TEST_F (CtlCommand, WithAPanelRunningThePanelCarriesTheRequestOut)
     EXPECT_EQ (asked, (std::vector<std::string> { "mute", "3/4", "toggle" }));
     EXPECT_EQ (out.str(), "done by the panel\n");
     EXPECT_EQ (volumes()[2], 0.0f); // the command itself touched nothing
+}
+} // namespace
+
+namespace
+{
+TEST_F (CtlCommand, ApplyPushesTheStoredStateAndAgainOverAnotherProgramsRestore)
+{
+    juce::StringPairArray stored;
+    stored.set ("CH12Left", "-20.0");
+    stored.set ("CH12Right", "-20.0");
+    stored.set ("mute8", "true");
+    folder.writeSettingsFile (makeSettingsText (stored));
+
+    auto& machine = simulator.getMachine();
+    const auto pelvano = simulator.pelvanoObject();
+    std::atomic<bool> restored { false };
+
+    // Another program's restore lands a second after the arrival, with volumes of its own.
+    std::thread otherProgram ([&]
+                              {
+        juce::Thread::sleep (1000);
+        machine.setAudioProperty (pelvano, { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 1 }, 0.0f);
+        machine.setAudioProperty (pelvano, { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, 8 }, -3.0f);
+        restored = true; });
+
+    EXPECT_EQ (run ({ "apply" }), ctl::done);
+    otherProgram.join();
+
+    ASSERT_TRUE (restored);
+    const std::vector<float> expected { -20, -20, 0, 0, 0, 0, 0, -63.5 };
+    EXPECT_EQ (volumes(), expected);
+}
+
+TEST_F (CtlCommand, ApplyWithNoPelvanoIsDone)
+{
+    simulator.getMachine().removeAudioDevice (simulator.pelvanoObject());
+    EXPECT_EQ (run ({ "apply" }), ctl::done);
+    EXPECT_TRUE (err.str().empty());
 }
 } // namespace

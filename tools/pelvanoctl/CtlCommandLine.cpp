@@ -2,6 +2,7 @@
 
 #include "InstanceLock.h"
 #include "InterfaceAccess.h"
+#include "device/ArrivalRestore.h"
 #include "machines/MachineChoice.h"
 #include "platform/MachineSelection.h"
 #include "state/ControlChannel.h"
@@ -10,6 +11,7 @@
 #include "state/SettingsSaver.h"
 #include "state/StoredControlState.h"
 
+#include <chrono>
 #include <memory>
 
 namespace ctl
@@ -17,6 +19,7 @@ namespace ctl
 namespace
 {
 constexpr int panelAnswerTimeoutMs = 10000;
+constexpr int restorePollIntervalMs = 100;
 
 /** What a run without a panel holds, under the instance lock: the settings file and the
     machine, which goes first. */
@@ -62,11 +65,42 @@ std::string describeLockProblem (InstanceLock::Outcome outcome)
     return "the folder " + getInstanceLockFile().getParentDirectory().getFullPathName().toStdString() + " is not this user's alone";
 }
 
+/** Pushes the stored state, then watches the interface for as long as another program's
+    restore of its own may still land after an arrival, and pushes again over each. What the
+    interface reads back after a push is the mark: a card's own steps may round what was
+    written, and that is no restore. */
+void pushAndGuard (const ControlState& state)
+{
+    const auto deadline = std::chrono::steady_clock::now() + arrivalRestoreWindow;
+    interfaceaccess::writeVolumes (state);
+    auto pushed = interfaceaccess::readVolumes();
+
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        juce::Thread::sleep (restorePollIntervalMs);
+
+        if (interfaceaccess::readVolumes() != pushed)
+        {
+            interfaceaccess::writeVolumes (state);
+            pushed = interfaceaccess::readVolumes();
+        }
+    }
+}
+
 int runOnInterface (const Request& request, std::ostream& out, std::ostream& err)
 {
     Session session;
 
     auto state = readStoredControlState (session.settings);
+
+    if (request.verb == Request::Verb::apply)
+    {
+        // Nothing plugged in is no failure: the next arrival runs this again.
+        if (session.present)
+            pushAndGuard (state);
+
+        return done;
+    }
 
     if (request.verb == Request::Verb::status)
     {

@@ -50,6 +50,23 @@ void writeVolumes (const ControlState& state)
         writeChannel (i, state.outputDecibels (i));
 }
 
+std::array<std::optional<float>, ControlState::channels> readVolumes()
+{
+    std::array<std::optional<float>, ControlState::channels> volumes;
+
+    for (int i = 0; i < ControlState::channels; ++i)
+    {
+        const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (i + 1) };
+        Float32 decibels = 0.0f;
+        UInt32 size = sizeof (decibels);
+
+        if (AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels) == kAudioHardwareNoError)
+            volumes[(size_t) i] = decibels;
+    }
+
+    return volumes;
+}
+
 void writeFactoryDeviceState()
 {
     hw_setSampleRate (48000.0);

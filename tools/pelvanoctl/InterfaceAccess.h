@@ -2,6 +2,7 @@
 
 #include "state/ControlState.h"
 
+#include <array>
 #include <optional>
 
 /** The interface as the command reaches it through the platform: found among the machine's audio
@@ -13,6 +14,9 @@ bool bind();
 
 /** Writes every channel's volume as the state has it (the mute floor for a muted channel). */
 void writeVolumes (const ControlState& state);
+
+/** What each channel reads as now; a channel that cannot be read reads as nothing. */
+std::array<std::optional<float>, ControlState::channels> readVolumes();
 
 /** The factory device state: 48000 Hz, the interface's own mute off, every channel at 0 dB. */
 void writeFactoryDeviceState();
