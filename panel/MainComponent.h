@@ -60,6 +60,10 @@ public:
     ControlState getControlState() const;
     void applyControlState (const ControlState& state);
 
+    /** Presets as a control command or the menu asks for them; a bad file changes nothing. */
+    controlchannel::Reply saveCurrentPreset (const std::string& name);
+    controlchannel::Reply loadPreset (const std::string& name, bool withRate);
+
     /** Starts decoding the panel's pictures, so that it can run alongside the rest of a start;
         a panel made later takes them as they come. */
     static void startDecodingPictures();

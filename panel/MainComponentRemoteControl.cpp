@@ -2,6 +2,7 @@
 
 #include "device/AudioBinding.h"
 #include "state/ControlCommand.h"
+#include "state/Preset.h"
 
 ControlState MainComponent::getControlState() const
 {
@@ -80,8 +81,14 @@ controlchannel::Reply MainComponent::answerControlRequest (const std::vector<std
         return { ctl::done, {}, {} };
     }
 
+    if (request.verb == ctl::Request::Verb::presetSave)
+        return saveCurrentPreset (request.presetName);
+
     if (! bound)
         return { ctl::noInterface, {}, "pelvanoctl: no Pelvano is connected (nothing changed)\n" };
+
+    if (request.verb == ctl::Request::Verb::presetLoad)
+        return loadPreset (request.presetName, request.withRate);
 
     if (request.verb == ctl::Request::Verb::rate)
     {
@@ -106,4 +113,29 @@ controlchannel::Reply MainComponent::answerControlRequest (const std::vector<std
     const auto note = ctl::applyRequest (request, state);
     applyControlState (state);
     return { ctl::done, note.empty() ? std::string() : note + "\n", {} };
+}
+
+controlchannel::Reply MainComponent::saveCurrentPreset (const std::string& name)
+{
+    const auto rate = isInterfaceBound() ? determineCurrentRate() : 0.0;
+
+    if (presets::write (presets::getFile (name), { getControlState(), rate > 0.0 ? std::optional (rate) : std::nullopt }))
+        return { ctl::done, {}, {} };
+
+    return { ctl::usageError, {}, "pelvanoctl: the preset '" + name + "' could not be written\n" };
+}
+
+controlchannel::Reply MainComponent::loadPreset (const std::string& name, bool withRate)
+{
+    // Read and checked whole before anything is written: a bad file changes nothing.
+    const auto parsed = presets::read (presets::getFile (name));
+
+    if (! parsed.preset.has_value())
+        return { ctl::usageError, {}, "pelvanoctl: the preset '" + name + "' was refused: " + parsed.error + "\n" };
+
+    if (withRate && parsed.preset->rate.has_value())
+        selectSampleRate (*parsed.preset->rate);
+
+    applyControlState (parsed.preset->state);
+    return { ctl::done, {}, {} };
 }

@@ -1,5 +1,7 @@
 #include "state/ControlCommand.h"
 
+#include "state/Preset.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
@@ -109,7 +111,58 @@ constexpr VerbShape verbs[] = { { "status", Request::Verb::status, 0 },
                                 { "apply", Request::Verb::apply, 0 },
                                 { "help", Request::Verb::help, 0 } };
 
+Request parsePresetRequest (const std::vector<std::string>& a)
+{
+    struct PresetShape
+    {
+        const char* name;
+        Request::Verb verb;
+        size_t arguments; // after "preset", with its name
+    };
+
+    constexpr PresetShape shapes[] = { { "list", Request::Verb::presetList, 1 },
+                                       { "save", Request::Verb::presetSave, 2 },
+                                       { "load", Request::Verb::presetLoad, 2 },
+                                       { "delete", Request::Verb::presetDelete, 2 },
+                                       { "export", Request::Verb::presetExport, 3 },
+                                       { "import", Request::Verb::presetImport, 2 } };
+
+    for (const auto& shape : shapes)
+    {
+        if (a.size() < 2 || a[1] != shape.name)
+            continue;
+
+        const auto withRate = shape.verb == Request::Verb::presetLoad && a.size() == 4 && a[3] == "--rate";
+
+        if (a.size() != shape.arguments + 1 && ! withRate)
+            return failure ("'preset " + a[1] + "' takes " + std::to_string (shape.arguments - 1) + " argument(s)");
+
+        Request request;
+        request.verb = shape.verb;
+        request.withRate = withRate;
+
+        if (shape.verb == Request::Verb::presetImport)
+            request.path = a[2];
+        else if (shape.arguments >= 2)
+            request.presetName = a[2];
+
+        if (shape.verb == Request::Verb::presetExport)
+            request.path = a[3];
+
+        if (shape.verb != Request::Verb::presetList && shape.verb != Request::Verb::presetImport)
+            request.error = presets::checkName (request.presetName);
+
+        return request;
+    }
+
+    return failure ("'preset' takes list, save, load, delete, export or import");
+}
 } // namespace
+
+bool isPresetFileVerb (Request::Verb verb)
+{
+    return verb == Request::Verb::presetList || verb == Request::Verb::presetDelete || verb == Request::Verb::presetExport || verb == Request::Verb::presetImport;
+}
 
 std::string applyRequest (const Request& request, ControlState& state)
 {
@@ -135,6 +188,12 @@ std::string applyRequest (const Request& request, ControlState& state)
         case Request::Verb::status:
         case Request::Verb::rate:
         case Request::Verb::apply:
+        case Request::Verb::presetList:
+        case Request::Verb::presetSave:
+        case Request::Verb::presetLoad:
+        case Request::Verb::presetDelete:
+        case Request::Verb::presetExport:
+        case Request::Verb::presetImport:
             break;
     }
 
@@ -216,15 +275,15 @@ Request parse (const std::vector<std::string>& arguments)
                     request.error = "'" + a[2] + "' is neither on nor off";
                 request.linked = a[2] == "on";
                 break;
-            case Request::Verb::help:
-            case Request::Verb::status:
-            case Request::Verb::defaults:
-            case Request::Verb::apply:
+            default: // the verbs that take no value
                 break;
         }
 
         return request;
     }
+
+    if (a.front() == "preset")
+        return parsePresetRequest (a);
 
     return failure ("unknown command '" + a.front() + "'");
 }
@@ -238,6 +297,8 @@ std::string usage()
            "       pelvanoctl link PAIR|master on|off\n"
            "       pelvanoctl rate 32000|44100|48000|88200|96000|176400|192000\n"
            "       pelvanoctl defaults\n"
+           "       pelvanoctl preset list | save NAME | load NAME [--rate] | delete NAME\n"
+           "       pelvanoctl preset export NAME FILE | import FILE\n"
            "       pelvanoctl apply                          the stored state to the interface, again over another program's restore\n"
            "CH is 1-8, PAIR one of 1/2 3/4 5/6 7/8. Exit: 0 done, 1 no interface, 2 usage.\n";
 }

@@ -28,7 +28,13 @@ struct Request
         link,
         rate,
         defaults,
-        apply
+        apply,
+        presetList,
+        presetSave,
+        presetLoad,
+        presetDelete,
+        presetExport,
+        presetImport
     };
 
     Verb verb = Verb::help;
@@ -38,12 +44,18 @@ struct Request
     MuteChange mute = MuteChange::toggle;
     bool linked = true;
     double rate = 0.0;
-    std::string error; ///< set when the arguments make no sense
+    std::string presetName; ///< checked: it can be a file's name
+    std::string path;       ///< preset export and import
+    bool withRate = false;  ///< preset load --rate: the rate is global to the computer
+    std::string error;      ///< set when the arguments make no sense
 };
 
 Request parse (const std::vector<std::string>& arguments);
 
 std::string usage();
+
+/** The preset verbs that touch only preset files, never the interface or the settings. */
+bool isPresetFileVerb (Request::Verb verb);
 
 /** Changes the state as a volume, nudge, mute, link or defaults request asks; a line for the
     user (a nudge that stopped at an end), empty when there is nothing to say. */

@@ -2,6 +2,7 @@
 #include "CtlCommandLine.h"
 #include "app/SingleInstanceChannel.h"
 #include "platform/CoreAudio.h"
+#include "state/Preset.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedSettingsFolder.h"
 
@@ -230,5 +231,68 @@ TEST_F (CtlCommand, ApplyWithNoPelvanoIsDone)
     simulator.getMachine().removeAudioDevice (simulator.pelvanoObject());
     EXPECT_EQ (run ({ "apply" }), ctl::done);
     EXPECT_TRUE (err.str().empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F (CtlCommand, APresetSavedListedLoadedAndDeleted)
+{
+    ASSERT_EQ (run ({ "volume", "1", "-12" }), ctl::done);
+    ASSERT_EQ (run ({ "mute", "7", "on" }), ctl::done);
+    ASSERT_EQ (run ({ "preset", "save", "late night" }), ctl::done);
+    ASSERT_EQ (run ({ "defaults" }), ctl::done);
+
+    EXPECT_EQ (run ({ "preset", "list" }), ctl::done);
+    EXPECT_EQ (out.str(), "late night\n");
+
+    EXPECT_EQ (run ({ "preset", "load", "late night" }), ctl::done);
+    EXPECT_EQ (volumes()[0], -12.0f);
+    EXPECT_EQ (volumes()[7], -63.5f);
+    EXPECT_EQ (stored ("CH12Right"), "-12.0"); // saved like any change
+    EXPECT_EQ (stored ("mute8"), "true");
+
+    EXPECT_EQ (run ({ "preset", "delete", "late night" }), ctl::done);
+    EXPECT_EQ (run ({ "preset", "list" }), ctl::done);
+    EXPECT_EQ (out.str(), "");
+    EXPECT_EQ (run ({ "preset", "load", "late night" }), ctl::usageError);
+}
+
+TEST_F (CtlCommand, ADamagedOrForeignPresetIsRefusedAndNothingIsApplied)
+{
+    ASSERT_EQ (run ({ "volume", "1", "-12" }), ctl::done);
+    ASSERT_EQ (run ({ "preset", "save", "good" }), ctl::done);
+    const auto text = presets::getFile ("good").loadFileAsString();
+
+    // The last line spoilt: everything before it would be a valid change.
+    presets::getFile ("damaged").replaceWithText (text.replace ("link master on", "link master maybe"));
+    folder.getSettingsFile().copyFileTo (presets::getFile ("foreign"));
+    ASSERT_EQ (run ({ "volume", "1", "-30" }), ctl::done);
+
+    for (const auto* name : { "damaged", "foreign" })
+    {
+        EXPECT_EQ (run ({ "preset", "load", name }), ctl::usageError) << name;
+        EXPECT_NE (err.str().find ("refused"), std::string::npos) << err.str();
+        EXPECT_EQ (volumes()[0], -30.0f);
+        EXPECT_EQ (stored ("CH12Left"), "-30.0");
+    }
+
+    EXPECT_EQ (run ({ "preset", "import", folder.getSettingsFile().getFullPathName().toStdString() }), ctl::usageError);
+    EXPECT_EQ (run ({ "preset", "save", "../escape" }), ctl::usageError);
+    EXPECT_FALSE (presets::getFolder().getSiblingFile ("escape.preset").exists());
+}
+
+TEST_F (CtlCommand, APresetExportedAndImportedElsewhereLoadsTheSame)
+{
+    ASSERT_EQ (run ({ "volume", "3/4", "-6" }), ctl::done);
+    ASSERT_EQ (run ({ "preset", "save", "mix" }), ctl::done);
+    const auto exported = folder.getConfigHome().getSiblingFile ("shared.preset");
+
+    EXPECT_EQ (run ({ "preset", "export", "mix", exported.getFullPathName().toStdString() }), ctl::done);
+    EXPECT_EQ (run ({ "preset", "export", "mix", exported.getFullPathName().toStdString() }), ctl::usageError); // never replaced
+    EXPECT_EQ (run ({ "preset", "import", exported.getFullPathName().toStdString() }), ctl::done);
+    ASSERT_EQ (run ({ "defaults" }), ctl::done);
+    EXPECT_EQ (run ({ "preset", "load", "shared" }), ctl::done);
+    EXPECT_EQ (volumes()[3], -6.0f);
 }
 } // namespace

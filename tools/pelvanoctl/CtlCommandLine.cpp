@@ -2,12 +2,14 @@
 
 #include "InstanceLock.h"
 #include "InterfaceAccess.h"
+#include "PresetFiles.h"
 #include "device/ArrivalRestore.h"
 #include "machines/MachineChoice.h"
 #include "platform/MachineSelection.h"
 #include "state/ControlChannel.h"
 #include "state/InstanceFiles.h"
 #include "state/PanelSettings.h"
+#include "state/Preset.h"
 #include "state/SettingsSaver.h"
 #include "state/StoredControlState.h"
 
@@ -93,6 +95,17 @@ int runOnInterface (const Request& request, std::ostream& out, std::ostream& err
 
     auto state = readStoredControlState (session.settings);
 
+    if (request.verb == Request::Verb::presetSave)
+    {
+        const auto rate = session.present ? interfaceaccess::readRate() : std::nullopt;
+
+        if (presets::write (presets::getFile (request.presetName), { state, rate }))
+            return done;
+
+        err << "pelvanoctl: the preset '" << request.presetName << "' could not be written\n";
+        return usageError;
+    }
+
     if (request.verb == Request::Verb::apply)
     {
         // Nothing plugged in is no failure: the next arrival runs this again.
@@ -122,6 +135,23 @@ int runOnInterface (const Request& request, std::ostream& out, std::ostream& err
 
         err << "pelvanoctl: the interface did not take " << (int) request.rate << " Hz\n";
         return noInterface;
+    }
+
+    if (request.verb == Request::Verb::presetLoad)
+    {
+        // Read and checked whole before anything is written: a bad file changes nothing.
+        const auto parsed = presets::read (presets::getFile (request.presetName));
+
+        if (! parsed.preset.has_value())
+        {
+            err << "pelvanoctl: the preset '" << request.presetName << "' was refused: " << parsed.error << "\n";
+            return usageError;
+        }
+
+        state = parsed.preset->state;
+
+        if (request.withRate && parsed.preset->rate.has_value() && ! interfaceaccess::setRate (*parsed.preset->rate))
+            err << "pelvanoctl: the interface did not take the preset's " << (int) *parsed.preset->rate << " Hz\n";
     }
 
     if (const auto note = applyRequest (request, state); ! note.empty())
@@ -156,6 +186,9 @@ int run (const std::vector<std::string>& arguments, std::ostream& out, std::ostr
         out << usage();
         return done;
     }
+
+    if (isPresetFileVerb (request.verb))
+        return runPresetFileVerb (request, out, err);
 
     InstanceLock lock;
     const auto outcome = lock.take();
