@@ -91,6 +91,7 @@ public:
 
     std::unique_ptr<juce::DialogWindow> aboutWindow;
     std::unique_ptr<AboutWindow> aboutContent;
+    std::vector<std::string> presetNamesInMenu;
 
     bool ownWritePending = false;
     double lastMasterLeft = -63.5;
@@ -188,6 +189,12 @@ private:
     juce::PopupMenu createConfigMenu();
     juce::PopupMenu createHelpMenu() const;
     double determineCurrentRate();
+
+    juce::PopupMenu createPresetsMenu();
+    void handlePresetMenuItem (int menuItemID);
+    void askForPresetName();
+    void confirmPresetDeletion (const std::string& name);
+    static void showProblemIn (const controlchannel::Reply& reply);
     void selectSampleRate (double rate);
     void toggleAlwaysOnTop();
     static void quitApplication();

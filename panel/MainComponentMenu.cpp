@@ -86,6 +86,8 @@ void MainComponent::menuItemSelected (int menuItemID, int)
         setFactoryDefaults();
     else if (menuItemID == aboutItem)
         showAboutDialog (*aboutWindow, *this);
+    else
+        handlePresetMenuItem (menuItemID);
 
     // Ticks and the read-out follow the command.
     menuItemsChanged();
@@ -119,6 +121,7 @@ juce::PopupMenu MainComponent::createConfigMenu()
     menu.addItem (factoryDefaultsItem, "Factory Defaults");
     menu.addSeparator();
     menu.addSubMenu ("Sample rate", rates);
+    menu.addSubMenu ("Presets", createPresetsMenu());
 
     setSampleRateLabelText (currentRate);
     return menu;

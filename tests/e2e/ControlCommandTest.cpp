@@ -82,6 +82,23 @@ protected:
     }
 
     juce::Image shot() const { return windows.capture (windows.getBounds (panelWindow)); }
+
+    /** Waits until the windows of the last walk (menus, a dialog) are gone, so that the next
+        walk sees its own menu open. */
+    bool waitForMenusClosed (int windowsAtRest) const
+    {
+        return WindowProbe::waitFor ([=]
+                                     { return windows.findAllWindows().size() == windowsAtRest; },
+                                     livenessTimeoutMs);
+    }
+
+    /** Focuses the panel as a window manager would once a dialog has gone (the display runs none). */
+    bool focusPanel() const { return xdotool ({ "windowfocus", "--sync", juce::String ((juce::int64) panelWindow) }); }
+
+    juce::File presetFile (const juce::String& name) const
+    {
+        return getSettingsFile().getParentDirectory().getChildFile ("presets").getChildFile (name + ".preset");
+    }
 };
 
 TEST_F (ControlCommand, WithAPanelRunningTheWindowTheInterfaceAndTheFileFollowTheCommand)
@@ -149,5 +166,73 @@ TEST_F (ControlCommand, TwoCommandsAtOnceTakeTurnsAndNeitherChangeIsLost)
 
     EXPECT_EQ (readSetting ("CH12Left"), juce::String ("-4.0"));
     EXPECT_EQ (simulatorVolume (1), -4.0);
+}
+} // namespace
+
+namespace
+{
+/** Config: Factory Defaults, Sample rate ▸, Presets ▸ (Save As…, Load ▸, Delete ▸). */
+const juce::StringArray toPresets { "Down", "Down", "Down", "Right" };
+
+juce::StringArray keys (juce::StringArray path, const juce::StringArray& more)
+{
+    path.addArray (more);
+    return path;
+}
+
+TEST_F (ControlCommand, ThePresetsMenuSavesAndLoads)
+{
+    startPanelAndWaitForControls();
+    const auto windowsAtRest = windows.findAllWindows().size();
+    ASSERT_EQ (ctl ({ "volume", "5", "-24" }), 0);
+
+    ASSERT_TRUE (menuStrip().choose (1, keys (toPresets, { "Return" })));
+    ASSERT_TRUE (WindowProbe::waitFor ([this]
+                                       { return windows.findWindows ("Save Preset").size() == 1; },
+                                       livenessTimeoutMs))
+        << "no name was asked for";
+    const auto dialog = windows.findWindows ("Save Preset").getFirst();
+
+    // Focused as a window manager would focus a new dialog (the test's display runs none).
+    ASSERT_TRUE (xdotool ({ "windowfocus", "--sync", juce::String ((juce::int64) dialog) }));
+    ASSERT_TRUE (xdotool ({ "type", "--delay", "30", "Studio" }));
+    juce::Thread::sleep (300);
+    saveScreenshot (windows.capture (windows.getBounds (dialog)), "presets-save-as");
+    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    ASSERT_TRUE (WindowProbe::waitFor ([this]
+                                       { return presetFile ("Studio").existsAsFile(); },
+                                       livenessTimeoutMs))
+        << "the preset was not saved";
+    EXPECT_NE (presetFile ("Studio").loadFileAsString().indexOf ("fader 5 -24.0"), -1);
+
+    ASSERT_EQ (ctl ({ "volume", "5", "-40" }), 0);
+    ASSERT_TRUE (focusPanel());
+    ASSERT_TRUE (waitForMenusClosed (windowsAtRest));
+    ASSERT_TRUE (menuStrip().choose (1, keys (toPresets, { "Down", "Right", "Return" })));
+    EXPECT_TRUE (waitForSimulatorVolume (5, -24.0)) << "the preset was not loaded";
+    EXPECT_TRUE (WindowProbe::waitFor ([this]
+                                       { return readSetting ("CH56Left") == juce::String ("-24.0"); },
+                                       livenessTimeoutMs))
+        << "the load was not stored";
+}
+
+TEST_F (ControlCommand, ThePresetsMenuDeletesAfterAsking)
+{
+    startPanelAndWaitForControls();
+    ASSERT_EQ (ctl ({ "preset", "save", "Studio" }), 0);
+    ASSERT_TRUE (presetFile ("Studio").existsAsFile());
+
+    ASSERT_TRUE (menuStrip().choose (1, keys (toPresets, { "Up", "Right", "Return" }))); // up from the top: the last item
+    ASSERT_TRUE (WindowProbe::waitFor ([this]
+                                       { return windows.findWindows ("Delete Preset").size() == 1; },
+                                       livenessTimeoutMs))
+        << "the deletion was not confirmed first";
+    EXPECT_TRUE (presetFile ("Studio").existsAsFile());
+    ASSERT_TRUE (xdotool ({ "windowfocus", "--sync", juce::String ((juce::int64) windows.findWindows ("Delete Preset").getFirst()) }));
+    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    EXPECT_TRUE (WindowProbe::waitFor ([this]
+                                       { return ! presetFile ("Studio").exists(); },
+                                       livenessTimeoutMs))
+        << "the preset was not deleted";
 }
 } // namespace
