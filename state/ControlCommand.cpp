@@ -1,12 +1,11 @@
 #include "state/ControlCommand.h"
 
+#include "platform/NumberText.h"
 #include "state/Preset.h"
 
 #include <juce_core/juce_core.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 namespace ctl
@@ -14,21 +13,6 @@ namespace ctl
 namespace
 {
 constexpr double supportedRates[] = { 32000, 44100, 48000, 88200, 96000, 176400, 192000 };
-
-std::optional<double> parseNumber (const std::string& text)
-{
-    if (text.empty())
-        return std::nullopt;
-
-    char* end = nullptr;
-    errno = 0;
-    const auto value = std::strtod (text.c_str(), &end);
-
-    if (errno != 0 || end != text.c_str() + text.size() || ! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
 
 Request failure (std::string error)
 {
@@ -49,7 +33,7 @@ std::optional<ControlTarget> parseTarget (const std::string& text, Request& requ
 
 void parseVolume (const std::vector<std::string>& a, Request& request)
 {
-    const auto value = parseNumber (a[2]);
+    const auto value = platform::parseNumberText (a[2]);
 
     if (! value.has_value())
         request.error = "'" + a[2] + "' is not a number of dB";
@@ -61,7 +45,7 @@ void parseVolume (const std::vector<std::string>& a, Request& request)
 
 void parseNudge (const std::vector<std::string>& a, Request& request)
 {
-    const auto value = parseNumber (a[2]);
+    const auto value = platform::parseNumberText (a[2]);
 
     if (! value.has_value() || (a[2][0] != '+' && a[2][0] != '-'))
         request.error = "'" + a[2] + "' is not a signed distance in dB, such as +3 or -1.5";
@@ -83,7 +67,7 @@ void parseMute (const std::vector<std::string>& a, Request& request)
 
 void parseRate (const std::vector<std::string>& a, Request& request)
 {
-    const auto value = parseNumber (a[1]);
+    const auto value = platform::parseNumberText (a[1]);
 
     for (const auto rate : supportedRates)
         if (value == rate)

@@ -2,32 +2,16 @@
 
 #include "machines/simulated/SimulatedDevices.h"
 #include "machines/simulator-link/RemoteMachine.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
 namespace hwcommand
 {
 namespace
 {
 using Action = platform::HwControl::Action;
-
-std::optional<double> numberOf (const std::string& text)
-{
-    if (text.empty() || std::isspace ((unsigned char) text.front()))
-        return std::nullopt;
-
-    errno = 0;
-    char* end = nullptr;
-    const auto value = std::strtod (text.c_str(), &end);
-
-    if (errno != 0 || end != text.c_str() + text.size() || ! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
 
 Parsed refuse (std::string error)
 {
@@ -47,8 +31,8 @@ Parsed withControl (platform::HwControl control)
 Parsed parseVolume (const std::string& channelText, const std::string& decibelsText)
 {
     const auto device = platform::pelvanoAudioDevice();
-    const auto channel = numberOf (channelText);
-    const auto decibels = numberOf (decibelsText);
+    const auto channel = platform::parseNumberText (channelText);
+    const auto decibels = platform::parseNumberText (decibelsText);
 
     if (! channel.has_value() || *channel != std::floor (*channel) || *channel < 1 || *channel > (double) device.outputVolumesDb.size())
         return refuse ("the channel must be a number from 1 to " + std::to_string (device.outputVolumesDb.size()) + ", not \"" + channelText + "\"");
@@ -66,7 +50,7 @@ Parsed parseVolume (const std::string& channelText, const std::string& decibelsT
 Parsed parseRate (const std::string& rateText)
 {
     const auto rates = platform::pelvanoAudioDevice().acceptedRates;
-    const auto rate = numberOf (rateText);
+    const auto rate = platform::parseNumberText (rateText);
 
     if (! rate.has_value() || std::find (rates.begin(), rates.end(), *rate) == rates.end())
     {
