@@ -1,4 +1,5 @@
 #include "panel/PanelBackgrounds.h"
+#include "state/Preset.h"
 #include "support/EndToEndTest.h"
 
 namespace
@@ -234,5 +235,40 @@ TEST_F (ControlCommand, ThePresetsMenuDeletesAfterAsking)
                                        { return ! presetFile ("Studio").exists(); },
                                        livenessTimeoutMs))
         << "the preset was not deleted";
+}
+} // namespace
+
+namespace
+{
+/** pelvano-hw started from a preset, on a display of its own like the other programs. */
+class PresetSimulator : public EndToEndTest
+{
+};
+
+TEST_F (PresetSimulator, StartsInThePresetsStateAndRefusesAFileThatIsNone)
+{
+    Preset preset;
+    preset.state.faders = { -1, -2, -3, -4, -5, -6, -7, -8 };
+    preset.state.mutes[2] = true;
+    preset.rate = 96000.0;
+    const auto file = getSettingsFile().getSiblingFile ("shown.preset");
+    ASSERT_TRUE (presets::write (file, preset));
+
+    const auto bad = getSettingsFile().getSiblingFile ("bad.preset");
+    ASSERT_TRUE (bad.replaceWithText ("Pelvano preset 1\nfader 1 loud\n"));
+    auto& refused = startProgram (PELVANO_HW_PATH, { "load", bad.getFullPathName() });
+    EXPECT_EQ (refused.waitForExit (10000), std::optional<int> (2));
+    EXPECT_NE (runHw ({ "status" }), 0) << "nothing serves";
+
+    startProgram (PELVANO_HW_PATH, { "load", file.getFullPathName() });
+    juce::String output;
+    ASSERT_TRUE (WindowProbe::waitFor ([&]
+                                       { return runHw ({ "status" }, &output) == 0; },
+                                       livenessTimeoutMs));
+    const auto status = juce::JSON::parse (output);
+    EXPECT_EQ ((double) status["volume_db"][0], -1.0);
+    EXPECT_EQ ((double) status["volume_db"][2], -63.5); // muted
+    EXPECT_EQ ((double) status["volume_db"][7], -8.0);
+    EXPECT_EQ ((int) status["rate"], 96000);
 }
 } // namespace

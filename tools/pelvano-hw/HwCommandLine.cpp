@@ -110,13 +110,13 @@ std::size_t argumentCountOf (const std::string& command)
     if (command == "volume")
         return 2;
 
-    return command == "rate" || command == "mute" || command == "signal" ? 1 : 0;
+    return command == "rate" || command == "mute" || command == "signal" || command == "load" ? 1 : 0;
 }
 } // namespace
 
 std::string usage()
 {
-    return "usage: pelvano-hw serve | status | volume CH DB | rate HZ | mute on|off | unplug | plug | sleep | wake | signal tone|music|silence | quit\n"
+    return "usage: pelvano-hw serve | load PRESET | status | volume CH DB | rate HZ | mute on|off | unplug | plug | sleep | wake | signal tone|music|silence | quit\n"
            "The simulated Pelvano interface: serve runs it and quit ends it; the other commands talk to it at\n"
            "$PELVANO_HW_SOCKET, else $XDG_RUNTIME_DIR/pelvano/hw.sock. CH is 1 to 8, DB -96 to 0.\n";
 }
@@ -132,16 +132,17 @@ Parsed parse (const std::vector<std::string>& arguments)
     if (command == "help" || command == "--help" || command == "-h")
         return Parsed();
 
-    if (command != "serve" && command != "volume" && command != "rate" && command != "mute" && command != "signal" && ! plainAction (command).has_value())
+    if (command != "serve" && command != "load" && command != "volume" && command != "rate" && command != "mute" && command != "signal" && ! plainAction (command).has_value())
         return refuse ("unknown command \"" + command + "\"");
 
     if (rest.size() != argumentCountOf (command))
         return refuse (command + " takes " + std::to_string (argumentCountOf (command)) + " argument(s), not " + std::to_string (rest.size()));
 
-    if (command == "serve")
+    if (command == "serve" || command == "load")
     {
         Parsed parsed;
         parsed.kind = Parsed::Kind::serve;
+        parsed.presetFile = command == "load" ? rest[0] : std::string();
         return parsed;
     }
 
