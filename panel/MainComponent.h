@@ -197,6 +197,7 @@ private:
     static void showProblemIn (const controlchannel::Reply& reply);
     void selectSampleRate (double rate);
     void toggleAlwaysOnTop();
+    void toggleRestoreService();
     static void quitApplication();
 
     //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "device/RegisterDeviceCallBacksMac.h"
 #include "platform/AudioSettings.h"
+#include "state/RestoreService.h"
 
 #include <cmath>
 
@@ -13,6 +14,7 @@ enum MenuItem
     audioSettingsItem = 8193,
     exitItem = 8194,
     factoryDefaultsItem = 8195,
+    restoreServiceItem = 8197,
     aboutItem = 8199,
     firstRateItem = 8448
 };
@@ -86,6 +88,8 @@ void MainComponent::menuItemSelected (int menuItemID, int)
         setFactoryDefaults();
     else if (menuItemID == aboutItem)
         showAboutDialog (*aboutWindow, *this);
+    else if (menuItemID == restoreServiceItem)
+        toggleRestoreService();
     else
         handlePresetMenuItem (menuItemID);
 
@@ -122,6 +126,7 @@ juce::PopupMenu MainComponent::createConfigMenu()
     menu.addSeparator();
     menu.addSubMenu ("Sample rate", rates);
     menu.addSubMenu ("Presets", createPresetsMenu());
+    menu.addItem (restoreServiceItem, "Restore at Plug-in and Login", true, ! restoreservice::isMasked());
 
     setSampleRateLabelText (currentRate);
     return menu;
@@ -158,6 +163,13 @@ void MainComponent::selectSampleRate (double rate)
     Float64 outputRate = 0.0;
     const auto applied = changed && readNominalRate (gOutAudioObjectID, outputRate) == kAudioHardwareNoError && outputRate == rate;
     setSampleRateLabelText (applied ? rate : 0.0);
+}
+
+void MainComponent::toggleRestoreService()
+{
+    if (! restoreservice::setMasked (! restoreservice::isMasked()))
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Restore at Plug-in and Login",
+                                                "It could not be changed: " + restoreservice::getMaskFile().getFullPathName() + " is a unit of your own, or cannot be written.");
 }
 
 void MainComponent::toggleAlwaysOnTop()

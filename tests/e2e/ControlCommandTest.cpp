@@ -93,7 +93,8 @@ protected:
                                      livenessTimeoutMs);
     }
 
-    /** Focuses the panel as a window manager would once a dialog has gone (the display runs none). */
+    /** Focuses the panel as a window manager would once a menu or a dialog has gone (the
+        display runs none, and the focus goes nowhere when they close). */
     bool focusPanel() const { return xdotool ({ "windowfocus", "--sync", juce::String ((juce::int64) panelWindow) }); }
 
     juce::File presetFile (const juce::String& name) const
@@ -207,8 +208,8 @@ TEST_F (ControlCommand, ThePresetsMenuSavesAndLoads)
     EXPECT_NE (presetFile ("Studio").loadFileAsString().indexOf ("fader 5 -24.0"), -1);
 
     ASSERT_EQ (ctl ({ "volume", "5", "-40" }), 0);
-    ASSERT_TRUE (focusPanel());
     ASSERT_TRUE (waitForMenusClosed (windowsAtRest));
+    ASSERT_TRUE (focusPanel());
     ASSERT_TRUE (menuStrip().choose (1, keys (toPresets, { "Down", "Right", "Return" })));
     EXPECT_TRUE (waitForSimulatorVolume (5, -24.0)) << "the preset was not loaded";
     EXPECT_TRUE (WindowProbe::waitFor ([this]
@@ -270,5 +271,40 @@ TEST_F (PresetSimulator, StartsInThePresetsStateAndRefusesAFileThatIsNone)
     EXPECT_EQ ((double) status["volume_db"][2], -63.5); // muted
     EXPECT_EQ ((double) status["volume_db"][7], -8.0);
     EXPECT_EQ ((int) status["rate"], 96000);
+}
+} // namespace
+
+namespace
+{
+/** Config: Factory Defaults, Sample rate ▸, Presets ▸, Restore at Plug-in and Login. */
+const juce::StringArray toRestoreItem { "Down", "Down", "Down", "Down", "Return" };
+
+class RestoreMenuItem : public ControlCommand
+{
+protected:
+    juce::File maskFile() const { return getSettingsFile().getParentDirectory().getSiblingFile ("systemd").getChildFile ("user/pelvano-restore.service"); }
+    bool isMasked() const { return maskFile().isSymbolicLink() && maskFile().getNativeLinkedTarget() == "/dev/null"; }
+};
+
+TEST_F (RestoreMenuItem, TurnsTheRestoreAtPlugInAndLoginOffByMaskingIt)
+{
+    startPanelAndWaitForControls();
+    ASSERT_TRUE (menuStrip().choose (1, toRestoreItem));
+    EXPECT_TRUE (WindowProbe::waitFor ([this]
+                                       { return isMasked(); },
+                                       livenessTimeoutMs))
+        << "the service was not masked";
+}
+
+TEST_F (RestoreMenuItem, TurnsItOnAgainByUnmaskingIt)
+{
+    ASSERT_TRUE (maskFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File ("/dev/null").createSymbolicLink (maskFile(), false));
+    startPanelAndWaitForControls();
+    ASSERT_TRUE (menuStrip().choose (1, toRestoreItem));
+    EXPECT_TRUE (WindowProbe::waitFor ([this]
+                                       { return ! maskFile().isSymbolicLink(); },
+                                       livenessTimeoutMs))
+        << "the service was not unmasked";
 }
 } // namespace
