@@ -5,11 +5,6 @@
 
 namespace
 {
-double clampToRange (double decibels)
-{
-    return std::clamp (decibels, ControlState::bottomDecibels, ControlState::topDecibels);
-}
-
 /** The channels a target moves, as indices. */
 std::array<bool, ControlState::channels> channelsOf (ControlTarget target)
 {
@@ -49,7 +44,10 @@ bool moveChannel (ControlState& state, int channelIndex, double distance)
 {
     auto& fader = state.faders[(size_t) channelIndex];
     const auto wanted = fader + distance;
-    fader = clampToRange (wanted);
+
+    // A channel stored below the faders' range (another program's volume) is never raised to
+    // their floor by a move: it stops where it is.
+    fader = std::clamp (wanted, std::min (ControlState::bottomDecibels, fader), ControlState::topDecibels);
     return fader != wanted;
 }
 
@@ -83,7 +81,7 @@ bool ControlState::isMuted (int channelIndex) const
 
 double ControlState::outputDecibels (int channelIndex) const
 {
-    return isMuted (channelIndex) ? bottomDecibels : faders[(size_t) channelIndex];
+    return isMuted (channelIndex) ? std::min (bottomDecibels, faders[(size_t) channelIndex]) : faders[(size_t) channelIndex];
 }
 
 bool ControlState::operator== (const ControlState& other) const

@@ -1,5 +1,6 @@
 #include "state/Preset.h"
 
+#include "platform/NumberText.h"
 #include "state/PanelSettings.h"
 
 #include <map>
@@ -62,14 +63,16 @@ std::optional<bool> parseOnOff (const std::string& text)
 
 std::optional<double> parseFader (const std::string& text)
 {
-    const auto value = juce::String (text).getDoubleValue();
-    const auto snapped = snapToFaderGrid (value);
+    const auto value = platform::parseNumberText (text);
 
-    // The text must be the number and nothing else, on the grid.
-    if (! snapped.has_value() || *snapped != value || ! juce::String (text).containsOnly ("-+.0123456789") || text.empty())
+    // On the faders' grid, or below their range as another program left the channel.
+    if (! value.has_value() || *value > ControlState::topDecibels || *value < quietestStoredDecibels)
         return std::nullopt;
 
-    return snapped;
+    if (*value >= ControlState::bottomDecibels && snapToFaderGrid (*value) != *value)
+        return std::nullopt;
+
+    return *value == 0.0 ? 0.0 : *value;
 }
 
 /** Splits "key words value" at its last space. */

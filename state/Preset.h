@@ -11,7 +11,8 @@
     as one small text file:
 
         Pelvano preset 1
-        fader 1 -12.5          one line per channel 1..8, dB on the faders' 0.5 dB grid
+        fader 1 -12.5          one line per channel 1..8, dB on the faders' 0.5 dB grid (or
+                               below their range, as another program left the channel)
         mute 1 off             channels 1..8, then master-left and master-right: on or off
         link 1/2 on            pairs 1/2 .. 7/8, then master: on or off
         rate 48000             optional

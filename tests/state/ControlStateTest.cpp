@@ -71,6 +71,10 @@ const VolumeMove volumeMoves[] = {
       { return nudgeVolume (s, target ("1"), -3); },
       { -63.5, 0, 0, 0, 0, 0, 0, 0 },
       true },
+    { "AChannelBelowTheRangeIsNeverRaisedToTheFloor", { -80, -30, 0, 0, 0, 0, 0, 0 }, noneLinked, [] (ControlState& s)
+      { return nudgeVolume (s, target ("1/2"), -3); },
+      { -80, -33, 0, 0, 0, 0, 0, 0 },
+      true },
     { "NudgeOfTheMasterMovesEveryChannel", { 0, -6, -10, -20, -30, -40, -50, -60 }, allLinked, [] (ControlState& s)
       { return nudgeVolume (s, target ("master"), -5); },
       { -5, -11, -15, -25, -35, -45, -55, -63.5 },
@@ -120,6 +124,9 @@ TEST (ControlStateMute, TheMasterMutesEveryButtonAndAMasterMuteSilencesItsSide)
 
     for (auto muted : state.mutes)
         EXPECT_TRUE (muted);
+
+    state.faders[2] = -80;
+    EXPECT_EQ (state.outputDecibels (2), -80) << "a mute never raises a channel to the floor";
 
     state.mutes.fill (false);
     state.mutes[ControlState::masterRightMute] = true;

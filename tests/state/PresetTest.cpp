@@ -34,6 +34,10 @@ TEST (Preset, ItsTextReadsBackAsWritten)
     EXPECT_EQ (parsed.preset->state, makePreset().state);
     EXPECT_EQ (parsed.preset->rate, 96000.0);
 
+    const auto belowTheRange = parsePreset (replaced (text, "fader 8 -63.5", "fader 8 -80.3"));
+    ASSERT_TRUE (belowTheRange.preset.has_value()) << "another program's volume, kept as it was";
+    EXPECT_EQ (belowTheRange.preset->state.faders[7], -80.3);
+
     const auto withoutRate = parsePreset (replaced (text, "rate 96000\n", ""));
     ASSERT_TRUE (withoutRate.preset.has_value());
     EXPECT_FALSE (withoutRate.preset->rate.has_value());
@@ -63,7 +67,7 @@ TEST_P (PresetRefused, WithAReason)
 
 const auto good = formatPreset (makePreset());
 
-INSTANTIATE_TEST_SUITE_P (Texts, PresetRefused, ::testing::Values (DamagedPreset { "Empty", "" }, DamagedPreset { "SettingsFile", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"CH12Left\" val=\"-3.0\"/>\n</PROPERTIES>\n" }, DamagedPreset { "AnotherVersion", replaced (good, "preset 1", "preset 2") }, DamagedPreset { "CutShort", good.substr (0, good.size() / 2) }, DamagedPreset { "ARepeatedLine", good + "fader 1 -3.0\n" }, DamagedPreset { "AnUnknownLine", good + "gain 1 3\n" }, DamagedPreset { "OffTheGrid", replaced (good, "fader 1 -1.0", "fader 1 -1.2") }, DamagedPreset { "OutOfRange", replaced (good, "fader 8 -63.5", "fader 8 -70.0") }, DamagedPreset { "NotANumber", replaced (good, "fader 3 -3.0", "fader 3 loud") }, DamagedPreset { "MuteNeitherOnNorOff", replaced (good, "mute 1 off", "mute 1 yes") }, DamagedPreset { "BadRate", replaced (good, "rate 96000", "rate 96k") }), [] (const auto& info)
+INSTANTIATE_TEST_SUITE_P (Texts, PresetRefused, ::testing::Values (DamagedPreset { "Empty", "" }, DamagedPreset { "SettingsFile", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"CH12Left\" val=\"-3.0\"/>\n</PROPERTIES>\n" }, DamagedPreset { "AnotherVersion", replaced (good, "preset 1", "preset 2") }, DamagedPreset { "CutShort", good.substr (0, good.size() / 2) }, DamagedPreset { "ARepeatedLine", good + "fader 1 -3.0\n" }, DamagedPreset { "AnUnknownLine", good + "gain 1 3\n" }, DamagedPreset { "OffTheGrid", replaced (good, "fader 1 -1.0", "fader 1 -1.2") }, DamagedPreset { "BelowAnyInterface", replaced (good, "fader 8 -63.5", "fader 8 -150.0") }, DamagedPreset { "AboveTheTop", replaced (good, "fader 8 -63.5", "fader 8 1.0") }, DamagedPreset { "NotANumber", replaced (good, "fader 3 -3.0", "fader 3 loud") }, DamagedPreset { "MuteNeitherOnNorOff", replaced (good, "mute 1 off", "mute 1 yes") }, DamagedPreset { "BadRate", replaced (good, "rate 96000", "rate 96k") }), [] (const auto& info)
                           { return std::string (info.param.name); });
 
 TEST (PresetName, IsCheckedBeforeItBecomesAFileName)

@@ -25,7 +25,7 @@ TEST (StoredControlState, UsesThePanelsKeysAndReadsBackWhatItStored)
 TEST (StoredControlState, ValuesThePanelDidNotWriteFallBackAsThePanelsDo)
 {
     juce::PropertySet settings;
-    settings.setValue ("CH12Left", "-70");
+    settings.setValue ("CH12Left", "5");
     settings.setValue ("CH34Right", "abc");
     settings.setValue ("mute1", "TRUE");
     settings.setValue ("link12", "False");
