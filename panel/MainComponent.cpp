@@ -46,6 +46,7 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
     // The controls now stand at their base bounds, which are the rectangles their images are cut from.
     configureControls (litImage, stripOffset);
     describeControls();
+    setUpKeyboard();
     setButtonsAndSlidersVisible (false);
     registerForDeviceEvents();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/FocusRing.h"
 #include "controls/LevelMeter2.h"
 #include "controls/PopupMenuLookAndFeel.h"
 #include "controls/QuorLabel.h"
@@ -8,6 +9,7 @@
 #include "device/DeviceDescriptor.h"
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
+#include "panel/PanelKeyboard.h"
 #include "panel/SettingsSaver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,6 +35,7 @@ public:
     void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
 
     void buttonClicked (juce::Button* button) override;
 
@@ -147,6 +150,10 @@ public:
     juce::Array<juce::ImageButton*> linkButtons;
     juce::Array<LevelMeter2*> levelMeters;
 
+    // After the controls, so that it lets go of them before they go.
+    std::unique_ptr<PanelKeyboard> keyboard;
+    std::unique_ptr<FocusRing> focusRing;
+
 private:
     void actionListenerCallback (const juce::String& message) override;
 
@@ -158,6 +165,7 @@ private:
     void configLevelMeter (LevelMeter2* meter, const juce::Image& litStrip, const juce::Image& unlitStrip);
     void configureButtons();
     void describeControls();
+    void setUpKeyboard();
     void cutMeterStrips (const juce::Image& litImage, int stripOffset);
     void cutButtonImages (const juce::Image& litImage, int stripOffset);
     void placeControls (double scaleX, double scaleY);
@@ -178,6 +186,7 @@ private:
     double determineCurrentRate();
     void selectSampleRate (double rate);
     void toggleAlwaysOnTop();
+    void showKeyMap();
     static void quitApplication();
 
     //==============================================================================
