@@ -36,6 +36,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+    void parentHierarchyChanged() override;
 
     void buttonClicked (juce::Button* button) override;
 
@@ -79,6 +80,9 @@ public:
     juce::Image backgroundImage;
     double baseWidth = 0.0;
     double baseHeight = 0.0;
+
+    // Screen pixels per unit of the layout that backgroundImage was drawn for.
+    double backgroundDensity = 1.0;
 
     std::unique_ptr<juce::DialogWindow> aboutWindow;
     std::unique_ptr<AboutWindow> aboutContent;
@@ -166,6 +170,7 @@ private:
     void configureButtons();
     void describeControls();
     void setUpKeyboard();
+    double getPixelDensity() const;
     void cutMeterStrips (const juce::Image& litImage, int stripOffset);
     void cutButtonImages (const juce::Image& litImage, int stripOffset);
     void placeControls (double scaleX, double scaleY);
