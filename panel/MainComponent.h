@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/FocusRing.h"
+#include "controls/HoverTooltips.h"
 #include "controls/LevelMeter2.h"
 #include "controls/PopupMenuLookAndFeel.h"
 #include "controls/QuorLabel.h"
@@ -145,7 +146,7 @@ public:
     MenuRebuilder menuRebuilder { *this };
 
     // JUCE shows a control's tooltip only through a tooltip window in its hierarchy.
-    juce::TooltipWindow tooltipWindow { this };
+    HoverTooltips tooltips { *this };
 
     // Views only: every element is owned by its member above.
     juce::Array<juce::Label*> dbLabels;
