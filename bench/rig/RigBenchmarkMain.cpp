@@ -46,8 +46,7 @@ void addStartFigures (FigureTable& table, const std::vector<StartSeries>& starts
                  "panel " + describeSpread (onRig) + " ms; empty " + describeSpread (empty) + " ms; the panel on the simulated machine in the same rounds " + formatNumber (median (simulated)) + " ms" });
     table.add ({ "idle cost on the rig (CPU time over " + std::to_string (idleSeconds) + " s on screen, silence)", idle[0].processorMs, "ms", idle[1].processorMs, "empty window",
                  "≤ 1.2×", idle[0].processorMs <= 1.2 * idle[1].processorMs, "PipeWire session running, nothing playing" });
-    table.add ({ "wake-ups at rest on the rig (voluntary context switches over the same " + std::to_string (idleSeconds) + " s)", idle[0].wakeUps, "", idle[1].wakeUps, "empty window",
-                 "≤ 1.2×", idle[0].wakeUps <= 1.2 * idle[1].wakeUps, {} });
+    table.add ({ "wake-ups at rest on the rig (voluntary context switches over the same " + std::to_string (idleSeconds) + " s)", idle[0].wakeUps, "", idle[1].wakeUps, "empty window", "≤ 1.2×", idle[0].wakeUps <= 1.2 * idle[1].wakeUps, {} });
 }
 
 void addMusicFigure (FigureTable& table, const MusicFigures& music, int seconds)
