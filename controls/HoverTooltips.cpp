@@ -1,7 +1,8 @@
 #include "controls/HoverTooltips.h"
 
-HoverTooltips::HoverTooltips (juce::Component& areaToServe) :
-    area (areaToServe)
+HoverTooltips::HoverTooltips (juce::Component& areaToServe, juce::LookAndFeel& lookToUse) :
+    area (areaToServe),
+    look (lookToUse)
 {
     area.addMouseListener (this, true);
 }
@@ -20,7 +21,10 @@ void HoverTooltips::mouseEnter (const juce::MouseEvent& e)
     }
 
     if (window == nullptr)
+    {
         window = std::make_unique<juce::TooltipWindow> (&area);
+        window->setLookAndFeel (&look);
+    }
 }
 
 void HoverTooltips::mouseExit (const juce::MouseEvent& e)

@@ -12,7 +12,8 @@
 class HoverTooltips final : public juce::MouseListener
 {
 public:
-    explicit HoverTooltips (juce::Component& area);
+    /** The window, while it exists, is a child of the area and draws with the look given. */
+    HoverTooltips (juce::Component& area, juce::LookAndFeel& look);
     ~HoverTooltips() override;
 
     /** The tooltip window while the pointer is on a control with a tooltip, else null. */
@@ -25,6 +26,7 @@ private:
     static bool hasTooltip (juce::Component* component);
 
     juce::Component& area;
+    juce::LookAndFeel& look;
     std::unique_ptr<juce::TooltipWindow> window;
 
     JUCE_DECLARE_NON_COPYABLE (HoverTooltips)

@@ -49,6 +49,7 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
     setUpKeyboard();
     setButtonsAndSlidersVisible (false);
     registerForDeviceEvents();
+    updateInterfaceNotes();
 
     resized();
     startTimer (ownWriteGuardTimer, 100);
@@ -66,6 +67,7 @@ MainComponent::~MainComponent()
     setButtonsAndSlidersVisible (false);
 
     sampleRateLabel->setLookAndFeel (nullptr);
+    interfaceStateLabel->setLookAndFeel (nullptr);
     menuBar->setLookAndFeel (nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     menuBar = nullptr;
