@@ -16,6 +16,7 @@ enum MenuItem
     factoryDefaultsItem = 8195,
     restoreServiceItem = 8197,
     aboutItem = 8199,
+    keyboardItem = 8200,
     firstRateItem = 8448
 };
 
@@ -88,6 +89,8 @@ void MainComponent::menuItemSelected (int menuItemID, int)
         setFactoryDefaults();
     else if (menuItemID == aboutItem)
         showAboutDialog (*aboutWindow, *this);
+    else if (menuItemID == keyboardItem)
+        showKeyMap();
     else if (menuItemID == restoreServiceItem)
         toggleRestoreService();
     else
@@ -137,6 +140,7 @@ juce::PopupMenu MainComponent::createHelpMenu() const
 {
     juce::PopupMenu menu;
     menu.addItem (aboutItem, "About");
+    menu.addItem (keyboardItem, "Keyboard");
     return menu;
 }
 
