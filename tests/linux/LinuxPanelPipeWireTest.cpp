@@ -41,7 +41,7 @@ protected:
         return "meters lit to " + shares.joinIntoString (" ");
     }
 
-    PipeWireRig pipeWire { { PipeWireRig::pelvanoSinkOnKernelCard (AlsaRig::pelvanoCardIndex) } };
+    PipeWireRig pipeWire { { PipeWireRig::pelvanoSink() } };
     const RateReadOut readOut { windows, onScreen (0, 0) };
 };
 

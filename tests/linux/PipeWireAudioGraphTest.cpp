@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <thread>
 
@@ -61,8 +62,9 @@ AlsaCardIdentity pelvano()
 {
     AlsaCardIdentity card;
     card.uid = "pelvano";
-    card.controlName = "pelvano";
+    card.controlName = "hw:CARD=Pelvano";
     card.name = "Pelvano";
+    card.index = 7;
     return card;
 }
 
@@ -88,7 +90,7 @@ protected:
         ASSERT_NE (graph, nullptr);
         graph->setListener (&log);
 
-        const auto found = rig.findNode ("pelvano-sink");
+        const auto found = rig.findNode (PipeWireRig::pelvanoSink().name);
         ASSERT_TRUE (found.has_value());
         node = *found;
         ASSERT_TRUE (eventually ([this]
@@ -101,7 +103,7 @@ protected:
             graph->setListener (nullptr);
     }
 
-    PipeWireRig rig { { PipeWireRig::pelvanoSink(), { "other-sink", { { "api.alsa.card", "1" }, { "alsa.card_name", "Other Card" } } } } };
+    PipeWireRig rig { { PipeWireRig::pelvanoSink(), PipeWireRig::otherCardSink (1) } };
     ReportLog log;
     std::unique_ptr<platform::AudioGraph> graph;
     std::uint32_t node = 0;
@@ -116,7 +118,25 @@ TEST_F (TheAudioGraph, SetsTheCardsRateAsTheGraphsForcedRate)
     EXPECT_TRUE (eventually ([this]
                              { return graph->getRate (pelvano()) == 44100.0; }));
     EXPECT_FALSE (graph->setRate (pelvano(), 44100.5));
-    EXPECT_FALSE (graph->setRate (pelvano(), 192000.0));
+    EXPECT_FALSE (graph->setRate (pelvano(), 1000000.0));
+}
+
+TEST_F (TheAudioGraph, ForcesTheRateItForcedAgainOnceARestartedSessionIsBack)
+{
+    ASSERT_TRUE (graph->setRate (pelvano(), 96000.0));
+    ASSERT_TRUE (eventually ([this]
+                             { return rig.readSetting ("clock.force-rate") == "96000"; }));
+
+    rig.killDaemon();
+    ASSERT_EQ (rig.restart(), "");
+    ASSERT_EQ (rig.readSetting ("clock.force-rate"), "0");
+
+    const auto back = std::chrono::steady_clock::now();
+    EXPECT_TRUE (eventually ([this]
+                             { return graph->getSoftwareVolume (pelvano()) != nullptr; }));
+    EXPECT_LT (std::chrono::steady_clock::now() - back, 2500ms);
+    EXPECT_TRUE (eventually ([this]
+                             { return rig.readSetting ("clock.force-rate") == "96000"; }));
 }
 
 TEST_F (TheAudioGraph, ReportsARateAnotherProgramForcesForEveryCard)
@@ -157,9 +177,30 @@ TEST_F (TheAudioGraph, ReportsTheChannelAndMuteAnotherProgramChanged)
     EXPECT_FALSE (log.has ("volume other 5"));
 }
 
+TEST_F (TheAudioGraph, AppliesTheNodesOwnVolumeAndMuteThatItsMonitorLeavesOut)
+{
+    const auto tone = rig.playTone (PipeWireRig::pelvanoSink().name, 60);
+    const auto peakOf = [this] (std::size_t output)
+    {
+        const auto peaks = graph->getPeaks (pelvano());
+        return peaks.has_value() && output < peaks->size() ? (*peaks)[output] : -1.0f;
+    };
+
+    ASSERT_TRUE (eventually ([&]
+                             { return peakOf (0) > 0.95f; }));
+    ASSERT_EQ (graph->getSoftwareVolume (pelvano())->setDb (0, -6.0206f), OutputVolume::Write::changed);
+    EXPECT_TRUE (eventually ([&]
+                             { return std::abs (peakOf (0) - 0.5f) < 0.03f; }));
+    EXPECT_GT (peakOf (1), 0.95f);
+
+    ASSERT_EQ (graph->getSoftwareVolume (pelvano())->setMute (true), OutputVolume::Write::changed);
+    EXPECT_TRUE (eventually ([&]
+                             { return peakOf (1) == 0.0f; }));
+}
+
 TEST_F (TheAudioGraph, HearsWhatTheCardsSinkPlays)
 {
-    const auto tone = rig.playTone ("pelvano-sink", 60);
+    const auto tone = rig.playTone (PipeWireRig::pelvanoSink().name, 60);
 
     EXPECT_TRUE (eventually ([this]
                              {
@@ -177,17 +218,102 @@ TEST_F (TheAudioGraph, LeavesAVolumeKeptPastItFailingInsteadOfReachingIt)
     EXPECT_EQ (volume->setDb (0, -6.0f), OutputVolume::Write::failed);
 }
 
-TEST (TheAudioGraphWithoutPipeWire, IsNoneAndSaysSoInOneLine)
+TEST (TheAudioGraphWithoutPipeWire, SaysSoInOneLineAndConnectsOnceTheSessionStarts)
 {
     PipeWireRig rig;
     rig.useInThisProcess();
 
     ::testing::internal::CaptureStderr();
-    const auto graph = platform::PipeWireAudioGraph::connect();
+    auto graph = platform::PipeWireAudioGraph::connect();
+    std::this_thread::sleep_for (4 * platform::PipeWireAudioGraph::retryInterval);
     const auto told = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ (graph, nullptr);
+    EXPECT_FALSE (static_cast<platform::PipeWireAudioGraph&> (*graph).isConnected());
+    EXPECT_FALSE (graph->getRate (pelvano()).has_value());
     EXPECT_NE (told.find ("no PipeWire session"), std::string::npos) << told;
     EXPECT_EQ (std::count (told.begin(), told.end(), '\n'), 1) << told;
+
+    ASSERT_EQ (rig.start(), "");
+    EXPECT_TRUE (eventually ([&]
+                             { return graph->getRate (pelvano()).has_value(); }));
 }
+
+TEST (TheAudioGraphWithoutPipeWire, EndsAtOnceWhileItConnects)
+{
+    PipeWireRig rig;
+    rig.useInThisProcess();
+    auto graph = platform::PipeWireAudioGraph::connect();
+
+    const auto start = std::chrono::steady_clock::now();
+    graph.reset();
+    EXPECT_LT (std::chrono::steady_clock::now() - start, 1s);
+}
+
+/** A tone on one of the profile's positions, and the card output that ALSA's PCM for the profile
+    plays it on (surround71 through cards/USB-Audio.conf's route: FC to output 3, RL to 5). */
+struct ToneCase
+{
+    PipeWireRig::Profile profile;
+    const char* position;
+    std::size_t output;
+};
+
+std::string profileName (PipeWireRig::Profile profile)
+{
+    switch (profile)
+    {
+        case PipeWireRig::Profile::surround71:
+            return "Surround71";
+        case PipeWireRig::Profile::proAudio:
+            return "ProAudio";
+        case PipeWireRig::Profile::stereo:
+            break;
+    }
+
+    return "Stereo";
+}
+
+class AProfilesSink : public ::testing::TestWithParam<ToneCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ (rig.start(), "");
+        rig.useInThisProcess();
+        graph = platform::PipeWireAudioGraph::connect();
+    }
+
+    PipeWireRig rig { { PipeWireRig::pelvanoSink (GetParam().profile) } };
+    std::unique_ptr<platform::AudioGraph> graph;
+};
+
+TEST_P (AProfilesSink, LightsTheOutputItPlaysOnAndNoOther)
+{
+    const auto tone = rig.playToneOn (PipeWireRig::pelvanoSink (GetParam().profile), GetParam().position, 60);
+    std::vector<float> peaks;
+
+    ASSERT_TRUE (eventually ([&]
+                             {
+        peaks = graph->getPeaks (pelvano()).value_or (std::vector<float>());
+        return GetParam().output < peaks.size() && peaks[GetParam().output] > 0.9f; }));
+
+    for (std::size_t output = 0; output < peaks.size(); ++output)
+    {
+        if (output != GetParam().output)
+        {
+            EXPECT_LT (peaks[output], 0.01f) << "output " << output + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Profiles, AProfilesSink,
+                          ::testing::Values (ToneCase { PipeWireRig::Profile::surround71, "FC", 2 },
+                                             ToneCase { PipeWireRig::Profile::surround71, "LFE", 3 },
+                                             ToneCase { PipeWireRig::Profile::surround71, "RL", 4 },
+                                             ToneCase { PipeWireRig::Profile::surround71, "SR", 7 },
+                                             ToneCase { PipeWireRig::Profile::proAudio, "AUX2", 2 },
+                                             ToneCase { PipeWireRig::Profile::proAudio, "AUX5", 5 },
+                                             ToneCase { PipeWireRig::Profile::stereo, "FR", 1 }),
+                          [] (const auto& info)
+                          { return profileName (info.param.profile) + info.param.position; });
 } // namespace
