@@ -162,6 +162,14 @@ protected:
                                  { return graph->getChannelVolumes (sink).has_value(); }));
     }
 
+    /** The sink's state as pw-cli tells it ("running", "idle", "suspended"). */
+    std::string stateOfSink() const
+    {
+        const auto info = rig.run ({ "pw-cli", "info", std::to_string (sink) }).output;
+        const auto at = info.find ("state: \"");
+        return at == std::string::npos ? std::string() : info.substr (at + 8, info.find ('"', at + 8) - at - 8);
+    }
+
     std::vector<float> volumesInPipeWire() const
     {
         const auto shown = rig.readProp (sink, "channelVolumes");
@@ -265,13 +273,13 @@ class AGraphWhoseRateAnotherProgramForces : public AGraph, public ::testing::Wit
 TEST_P (AGraphWhoseRateAnotherProgramForces, ReportsTheRateAndShowsIt)
 {
     const auto running = GetParam();
-    std::optional<PeakAsker> meters;
+    std::unique_ptr<linuxtest::ChildProgram> tone;
 
     if (running)
     {
-        meters.emplace (*graph, sink);
+        tone = rig.playTone (PipeWireRig::pelvanoSink().name, 60);
         ASSERT_TRUE (eventually ([this]
-                                 { return rig.readProp (sink, "channelVolumes").has_value() && rig.run ({ "pw-cli", "info", std::to_string (sink) }).output.find ("\"running\"") != std::string::npos; }));
+                                 { return stateOfSink() == "running"; }));
     }
 
     const auto before = listener.read ([] (const RecordingListener& l)
@@ -291,6 +299,23 @@ TEST_P (AGraphWhoseRateAnotherProgramForces, ReportsTheRateAndShowsIt)
         EXPECT_TRUE (eventually ([this]
                                  { return graph->getSampleRate (sink) == 48000; }));
     }
+}
+
+TEST_F (AGraph, LetsTheSinkSuspendAtSilenceWhileItsMetersAreAskedFor)
+{
+    PeakAsker meters (*graph, sink);
+    {
+        const auto tone = rig.playTone (PipeWireRig::pelvanoSink().name, 60);
+        ASSERT_TRUE (eventually ([this]
+                                 { return stateOfSink() == "running" && graph->isMetering (sink); }));
+    }
+
+    // WirePlumber suspends a sink 5 s after it went idle.
+    EXPECT_TRUE (eventually ([this]
+                             { return stateOfSink() == "suspended"; },
+                             10s))
+        << stateOfSink();
+    EXPECT_TRUE (graph->isMetering (sink));
 }
 
 INSTANTIATE_TEST_SUITE_P (SinkStates, AGraphWhoseRateAnotherProgramForces, ::testing::Values (false, true),
