@@ -316,4 +316,26 @@ INSTANTIATE_TEST_SUITE_P (Profiles, AProfilesSink,
                                              ToneCase { PipeWireRig::Profile::stereo, "FR", 1 }),
                           [] (const auto& info)
                           { return profileName (info.param.profile) + info.param.position; });
+TEST (AProfileSwitch, MapsTheOutputsByTheNewProfilesChannels)
+{
+    PipeWireRig rig { { PipeWireRig::pelvanoSink (PipeWireRig::Profile::surround71) } };
+    ASSERT_EQ (rig.start(), "");
+    rig.useInThisProcess();
+    const auto graph = platform::PipeWireAudioGraph::connect();
+    ASSERT_TRUE (eventually ([&]
+                             { return graph->getSoftwareVolume (pelvano()) != nullptr; }));
+    graph->getPeaks (pelvano());
+
+    // The fifth channel is FC in the surround profile, which plays on output 3.
+    const auto proAudio = PipeWireRig::pelvanoSink (PipeWireRig::Profile::proAudio);
+    ASSERT_EQ (rig.switchProfile (0, proAudio), "");
+    const auto tone = rig.playToneOn (proAudio, "AUX4", 60);
+    std::vector<float> peaks;
+
+    ASSERT_TRUE (eventually ([&]
+                             {
+        peaks = graph->getPeaks (pelvano()).value_or (std::vector<float>());
+        return peaks.size() == 8 && peaks[4] > 0.9f; }));
+    EXPECT_LT (peaks[2], 0.01f);
+}
 } // namespace

@@ -32,21 +32,31 @@ std::string quoted (const std::string& text)
     return "\"" + text + "\"";
 }
 
-/** A sink made as WirePlumber makes a card's: PipeWire's ALSA sink in an adapter. */
-std::string sinkObject (const PipeWireRig::Sink& sink)
+void writeFile (const fs::path& path, const std::string& text)
 {
-    std::ostringstream object;
-    object << "    { factory = adapter\n"
-              "      args = {\n"
-              "          node.name = "
-           << quoted (sink.name) << "\n";
+    fs::create_directories (path.parent_path());
+    std::ofstream (path) << text;
+}
 
-    for (const auto& [key, value] : sink.properties)
-        object << "          " << key << " = " << quoted (value) << "\n";
+std::string readFile (const fs::path& path)
+{
+    std::ifstream file (path);
+    return std::string (std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>());
+}
 
-    object << "      }\n"
-              "    }\n";
-    return object.str();
+std::string folderOfCard (const std::string& folder, std::size_t card)
+{
+    return folder + "/card-" + std::to_string (card);
+}
+
+void writeProperties (const fs::path& path, const std::map<std::string, std::string>& properties)
+{
+    std::ostringstream text;
+
+    for (const auto& [key, value] : properties)
+        text << key << "=" << value << "\n";
+
+    writeFile (path, text.str());
 }
 
 /** The rig's card behind the names a desktop's sinks open: a PCM of eight channels at the rates a
@@ -99,11 +109,14 @@ const ProfileRow& rowOf (PipeWireRig::Profile profile)
     return profileRows[0];
 }
 
-/** A USB card's sink as PipeWire's card-profile code and WirePlumber's ALSA monitor make it: the
-    keys and values of published `pw-cli info` dumps of USB sinks, and what
-    /usr/share/wireplumber/scripts/monitors/alsa.lua (createNode) adds. The Device's own key,
-    api.alsa.card, is not on the node; device.id is left out since the rig exports no Device. */
-PipeWireRig::Sink usbCardSink (int card, const std::string& cardName, const std::string& vendorProduct, const ProfileRow& row)
+/** A USB card's sink and Device as PipeWire's card-profile code and WirePlumber's ALSA monitor
+    make them: the keys and values of published `pw-cli info` / `pw-dump` output of USB cards
+    (the Device's as a Scarlett 18i8's in github.com/geoffreybennett/linux-fcp issue 58), and what
+    /usr/share/wireplumber/scripts/monitors/alsa.lua (createNode) adds to a node: device.id (set
+    when the node is made), node.pause-on-idle, priorities, names, and only the Device's keys
+    under api.alsa.card. — never api.alsa.card itself. */
+PipeWireRig::Sink usbCardSink (int card, const std::string& cardName, const std::string& vendor, const std::string& vendorProduct,
+                               const std::string& ids, const ProfileRow& row)
 {
     const auto index = std::to_string (card);
     const auto path = std::string (row.pcm) + ":" + index + (std::string (row.pcm) == "hw" ? ",0" : "");
@@ -136,19 +149,29 @@ PipeWireRig::Sink usbCardSink (int card, const std::string& cardName, const std:
                { "priority.driver", "1009" },
                { "priority.session", "1009" },
                { "audio.channels", row.channels },
-               { "audio.position", row.positions } } };
-}
-
-void writeFile (const fs::path& path, const std::string& text)
-{
-    fs::create_directories (path.parent_path());
-    std::ofstream (path) << text;
-}
-
-std::string readFile (const fs::path& path)
-{
-    std::ifstream file (path);
-    return std::string (std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>());
+               { "audio.position", row.positions } },
+             { { "media.class", "Audio/Device" },
+               { "api.acp.auto-port", "false" },
+               { "api.acp.auto-profile", "false" },
+               { "api.alsa.card", index },
+               { "api.alsa.card.name", cardName },
+               { "api.alsa.card.longname", longName },
+               { "api.alsa.path", "hw:" + index },
+               { "api.alsa.use-acp", "true" },
+               { "device.api", "alsa" },
+               { "device.bus", "usb" },
+               { "device.bus-id", "usb-" + vendorProduct + "-00" },
+               { "device.description", cardName },
+               { "device.enum.api", "udev" },
+               { "device.icon-name", "audio-card-analog-usb" },
+               { "device.name", "alsa_card.usb-" + vendorProduct + "-00" },
+               { "device.nick", cardName },
+               { "device.product.id", "0x" + ids.substr (5, 4) },
+               { "device.product.name", cardName },
+               { "device.serial", vendorProduct },
+               { "device.subsystem", "sound" },
+               { "device.vendor.id", "0x" + ids.substr (0, 4) },
+               { "device.vendor.name", vendor } } };
 }
 
 /** A channel's sample (full scale is 1) at a moment of the recording. */
@@ -215,12 +238,12 @@ double musicAt (std::uint32_t channel, double seconds)
 
 PipeWireRig::Sink PipeWireRig::pelvanoSink (Profile profile)
 {
-    return usbCardSink (7, "Pelvano", "Quor_Sound_Systems_Pelvano", rowOf (profile));
+    return usbCardSink (7, "Pelvano", "Quor Sound Systems", "Quor_Sound_Systems_Pelvano", "0a5c:4c01", rowOf (profile));
 }
 
 PipeWireRig::Sink PipeWireRig::otherCardSink (int cardIndex)
 {
-    return usbCardSink (cardIndex, "Other Card", "Other_Maker_Other_Card", rowOf (Profile::stereo));
+    return usbCardSink (cardIndex, "Other Card", "Other Maker", "Other_Maker_Other_Card", "1234:5678", rowOf (Profile::stereo));
 }
 
 std::string PipeWireRig::positionsOf (Profile profile)
@@ -251,6 +274,7 @@ PipeWireRig::PipeWireRig (std::vector<Sink> sinksToMake) :
 
 PipeWireRig::~PipeWireRig()
 {
+    cards.clear();
     sessionManager.reset();
     daemon.reset();
 
@@ -268,14 +292,11 @@ void PipeWireRig::writeConfiguration() const
 
     fs::permissions (fs::path (folder) / "runtime", fs::perms::owner_all, fs::perm_options::replace);
 
-    std::string objects;
-
-    for (const auto& sink : sinks)
-        objects += sinkObject (sink);
-
-    // Debian's settings stand: only the sinks are added.
-    writeFile (fs::path (folder) / "config/pipewire/pipewire.conf.d/rig.conf", "context.objects = [\n" + objects + "]\n");
+    // Debian's settings stand: nothing of PipeWire's is configured.
     writeFile (fs::path (folder) / "alsa/asound.conf", pcmConfiguration());
+
+    for (std::size_t card = 0; card < sinks.size(); ++card)
+        writeCard (card);
 
     // WirePlumber 0.4 quits without a session bus unless it leaves the device reservation and
     // the portal alone; the camera monitors only add noise. Read after the stock settings.
@@ -296,11 +317,51 @@ std::string PipeWireRig::start()
     return startDaemons();
 }
 
+void PipeWireRig::writeCard (std::size_t card) const
+{
+    const fs::path cardFolder = folderOfCard (folder, card);
+    const auto profile = std::to_string (profileSwitches);
+    writeProperties (cardFolder / "device.props", sinks[card].device);
+    auto node = sinks[card].properties;
+    node["node.name"] = sinks[card].name;
+    writeProperties (cardFolder / ("node-" + profile + ".props"), node);
+    writeFile (cardFolder / "profile.next", profile + "\n");
+    fs::rename (cardFolder / "profile.next", cardFolder / "profile");
+}
+
 std::string PipeWireRig::restart()
 {
+    cards.clear();
     sessionManager.reset();
     daemon.reset();
     return startDaemons();
+}
+
+std::string PipeWireRig::switchProfile (std::size_t card, const Sink& profileSink)
+{
+    if (card >= sinks.size() || card >= cards.size())
+        return "no such card";
+
+    sinks[card] = profileSink;
+    ++profileSwitches;
+    writeCard (card);
+    ::kill (cards[card]->getPid(), SIGHUP);
+
+    if (! eventually ([this]
+                      { return sinksAreThere(); },
+                      std::chrono::seconds (20)))
+        return "the profile's sink did not come:\n" + logs();
+
+    return {};
+}
+
+bool PipeWireRig::sinksAreThere() const
+{
+    for (const auto& sink : sinks)
+        if (! findNode (sink.name).has_value())
+            return false;
+
+    return true;
 }
 
 std::string PipeWireRig::startDaemons()
@@ -317,14 +378,16 @@ std::string PipeWireRig::startDaemons()
 
     sessionManager = startProgram ({ "wireplumber" }, "wireplumber.log");
 
+    for (std::size_t card = 0; card < sinks.size(); ++card)
+        cards.push_back (startProgram ({ PELVANO_RIG_CARD_PROGRAM, folderOfCard (folder, card) }, "card-" + std::to_string (card) + ".log"));
+
     const auto ready = [this]
     {
         if (! sessionManager->isRunning())
             return true;
 
-        for (const auto& sink : sinks)
-            if (! findNode (sink.name).has_value())
-                return false;
+        if (! sinksAreThere())
+            return false;
 
         return run ({ "pw-metadata", "-n", "default", "0", "default.audio.sink" }).output.find ("value:") != std::string::npos;
     };
@@ -447,6 +510,11 @@ void PipeWireRig::killDaemon()
 
 std::string PipeWireRig::logs() const
 {
-    return "--- pipewire:\n" + readFile (fs::path (folder) / "pipewire.log") + "--- wireplumber:\n" + readFile (fs::path (folder) / "wireplumber.log");
+    auto text = "--- pipewire:\n" + readFile (fs::path (folder) / "pipewire.log") + "--- wireplumber:\n" + readFile (fs::path (folder) / "wireplumber.log");
+
+    for (std::size_t card = 0; card < sinks.size(); ++card)
+        text += "--- card " + std::to_string (card) + ":\n" + readFile (fs::path (folder) / ("card-" + std::to_string (card) + ".log"));
+
+    return text;
 }
 } // namespace linuxtest

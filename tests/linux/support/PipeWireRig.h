@@ -14,19 +14,22 @@ namespace linuxtest
 /** A PipeWire session of a test's own, needing no sound card and no desktop: the daemon and
     WirePlumber with Debian's own settings under private runtime, configuration, state and home
     folders (fresh each time, since WirePlumber restores saved volumes), without a D-Bus session,
-    and one or more sinks made by PipeWire's own ALSA sink (api.alsa.pcm.sink) over ALSA PCMs of
-    the rig's own, under the names and with the properties a desktop gives a card's sink.
+    and one or more sound cards as a desktop's session manager makes them: a Device per card and
+    its sink, made by PipeWire's own ALSA sink (api.alsa.pcm.sink) over ALSA PCMs of the rig's
+    own, under the names and with the properties a desktop gives them (a program of the rig's
+    exports them, since no kernel card can exist here).
 
     The test process's own PipeWire clients reach it once useInThisProcess() was called; the
     programs run through it (pw-cli, pw-metadata, wpctl, pw-cat) get its environment. */
 class PipeWireRig final
 {
 public:
-    /** A sink node: its name and every property it is made with. */
+    /** A card's sink node in one profile: its name and every property it is made with (the
+        Device's id is added when it is made), and the properties of the card's Device. */
     struct Sink
     {
         std::string name;
-        std::map<std::string, std::string> properties;
+        std::map<std::string, std::string> properties, device;
     };
 
     /** The profiles WirePlumber offers an eight-output USB card. */
@@ -92,15 +95,22 @@ public:
     /** Kills the daemon with SIGKILL, as a crash would end it. */
     void killDaemon();
 
-    /** Starts the daemon and WirePlumber again after killDaemon, as a desktop restarts them. */
+    /** Starts the daemon and WirePlumber again after killDaemon, as a desktop restarts them,
+        and the cards come back with new objects. */
     std::string restart();
+
+    /** The user switches a card (by its place in the list) to another profile: its sink goes and
+        the profile's sink comes, on the same Device. Empty once the new sink is there. */
+    std::string switchProfile (std::size_t card, const Sink& profileSink);
 
     /** What the daemon and WirePlumber logged, for a failure's message. */
     std::string logs() const;
 
 private:
     void writeConfiguration() const;
+    void writeCard (std::size_t card) const;
     std::string startDaemons();
+    bool sinksAreThere() const;
     std::unique_ptr<ChildProgram> play (const std::string& sinkName, const std::string& positions, const std::string& name, int seconds,
                                         const std::function<double (std::uint32_t, double)>& sampleAt) const;
 
@@ -108,5 +118,7 @@ private:
     std::string folder;
     Environment environment;
     std::unique_ptr<ChildProgram> daemon, sessionManager;
+    std::vector<std::unique_ptr<ChildProgram>> cards;
+    int profileSwitches = 0;
 };
 } // namespace linuxtest
