@@ -7,19 +7,50 @@ namespace
 {
 using linuxtest::PipeWireRig;
 
-/** The rig with a PipeWire session of its own, whose Pelvano sink plays on the rig's Pelvano
-    card, which the panel reaches through the session's runtime folder alone: its home and
-    settings stay the test's. */
+// The kernel's USB-audio stream file of the Pelvano (the layout of the driver's sound/usb/proc.c):
+// four playback rates, so 176400 and 192000 are rates the card does not have.
+constexpr auto pelvanoStreams = R"(Quor Sound Systems Pelvano at usb-0000:00:14.0-2, high speed : USB Audio
+
+Playback:
+  Status: Stop
+  Interface 1
+    Altset 1
+    Format: S32_LE
+    Channels: 8
+    Endpoint: 0x01 (1 OUT) (ASYNC)
+    Rates: 44100, 48000, 88200, 96000
+    Data packet interval: 125 us
+    Bits: 24
+    Channel map: FL FR FC LFE RL RR SL SR
+
+Capture:
+  Status: Stop
+  Interface 2
+    Altset 1
+    Format: S32_LE
+    Channels: 2
+    Endpoint: 0x82 (2 IN) (ASYNC)
+    Rates: 44100, 48000, 88200, 96000
+    Data packet interval: 125 us
+    Bits: 24
+    Channel map: FL FR
+)";
+
+/** The rig with a PipeWire session of its own on Debian's settings, whose Pelvano sink (in the
+    profile the test gives) plays on the rig's Pelvano card, which the panel reaches through the
+    session's runtime folder alone: its home and settings stay the test's. */
 class LinuxPanelWithPipeWire : public LinuxPanel
 {
 protected:
     void SetUp() override
     {
         LinuxPanel::SetUp();
-        const auto problem = pipeWire.start();
+        usb.writeStreamFile (AlsaRig::pelvanoCardIndex, pelvanoStreams);
+        pipeWire = std::make_unique<PipeWireRig> (std::vector<PipeWireRig::Sink> { PipeWireRig::pelvanoSink (profile()) });
+        const auto problem = pipeWire->start();
         ASSERT_EQ (problem, "") << problem;
 
-        for (const auto& [name, value] : pipeWire.getClientEnvironment())
+        for (const auto& [name, value] : pipeWire->getClientEnvironment())
             extraEnvironment[name] = value;
     }
 
@@ -41,7 +72,9 @@ protected:
         return "meters lit to " + shares.joinIntoString (" ");
     }
 
-    PipeWireRig pipeWire { { PipeWireRig::pelvanoSink() } };
+    virtual PipeWireRig::Profile profile() const { return PipeWireRig::Profile::surround71; }
+
+    std::unique_ptr<PipeWireRig> pipeWire;
     const RateReadOut readOut { windows, onScreen (0, 0) };
 };
 
@@ -53,10 +86,65 @@ TEST_F (LinuxPanelWithPipeWire, ARateChosenInTheConfigMenuIsForcedOnTheGraphAndS
     ASSERT_TRUE (menuStrip().chooseSampleRate (96000));
 
     EXPECT_TRUE (WindowProbe::waitFor ([this]
-                                       { return pipeWire.readSetting ("clock.force-rate") == "96000"; },
+                                       { return pipeWire->readSetting ("clock.force-rate") == "96000"; },
                                        livenessTimeoutMs))
-        << pipeWire.readSetting ("clock.force-rate").value_or ("no clock.force-rate");
+        << pipeWire->readSetting ("clock.force-rate").value_or ("no clock.force-rate");
     EXPECT_TRUE (readOut.waitFor (readOutAt (96000), livenessTimeoutMs));
+}
+
+TEST_F (LinuxPanelWithPipeWire, RefusesARateTheCardLacksAndKeepsTheDesktopsRate)
+{
+    startPanelOnRig();
+    ASSERT_TRUE (readOut.waitFor (readOutAt (48000), livenessTimeoutMs)) << "the graph runs at its default rate";
+
+    ASSERT_TRUE (menuStrip().chooseSampleRate (192000));
+
+    EXPECT_TRUE (readOut.waitFor (readOutAt (48000), livenessTimeoutMs));
+    EXPECT_EQ (pipeWire->readSetting ("clock.force-rate"), "0");
+}
+
+TEST_F (LinuxPanelWithPipeWire, TheDesktopsOwnRateOrFactoryDefaultsGiveTheForcedRateBack)
+{
+    startPanelOnRig();
+    ASSERT_TRUE (readOut.waitFor (readOutAt (48000), livenessTimeoutMs));
+    const auto forced = [this] (const char* rate)
+    {
+        return WindowProbe::waitFor ([this, rate]
+                                     { return pipeWire->readSetting ("clock.force-rate") == rate; },
+                                     livenessTimeoutMs);
+    };
+
+    ASSERT_TRUE (menuStrip().chooseSampleRate (96000));
+    ASSERT_TRUE (forced ("96000"));
+    ASSERT_TRUE (readOut.waitFor (readOutAt (96000), livenessTimeoutMs));
+    ASSERT_TRUE (menuStrip().chooseSampleRate (48000));
+    EXPECT_TRUE (forced ("0"));
+
+    ASSERT_TRUE (menuStrip().chooseSampleRate (88200));
+    ASSERT_TRUE (readOut.waitFor (readOutAt (88200), livenessTimeoutMs));
+    ASSERT_TRUE (forced ("88200"));
+    ASSERT_TRUE (menuStrip().choose (1, { "Down", "Return" })); // Config ▸ Factory Defaults
+    EXPECT_TRUE (forced ("0"));
+}
+
+TEST_F (LinuxPanelWithPipeWire, LetsTheSinkSuspendAtSilenceWithThePanelOpen)
+{
+    startPanelOnRig();
+    const auto sink = pipeWire->findNode (PipeWireRig::pelvanoSink().name);
+    ASSERT_TRUE (sink.has_value());
+
+    {
+        const auto tone = pipeWire->playTone (PipeWireRig::pelvanoSink().name, 60);
+        ASSERT_TRUE (WindowProbe::waitFor ([this]
+                                           { return litShareOfMeter (shot(), 1) > 0.5; },
+                                           livenessTimeoutMs))
+            << "the meters listen";
+    }
+
+    EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                       { return pipeWire->stateOf (*sink) == "suspended"; },
+                                       10000))
+        << pipeWire->stateOf (*sink);
 }
 
 TEST_F (LinuxPanelWithPipeWire, EachRateAnotherProgramForcesReachesTheReadOut)
@@ -66,7 +154,7 @@ TEST_F (LinuxPanelWithPipeWire, EachRateAnotherProgramForcesReachesTheReadOut)
 
     for (const auto rate : { 88200, 44100 })
     {
-        ASSERT_EQ (pipeWire.run ({ "pw-metadata", "-n", "settings", "0", "clock.force-rate", std::to_string (rate) }).status, 0);
+        ASSERT_EQ (pipeWire->run ({ "pw-metadata", "-n", "settings", "0", "clock.force-rate", std::to_string (rate) }).status, 0);
         EXPECT_TRUE (readOut.waitFor (readOutAt (rate), livenessTimeoutMs)) << rate;
     }
 }
@@ -74,7 +162,7 @@ TEST_F (LinuxPanelWithPipeWire, EachRateAnotherProgramForcesReachesTheReadOut)
 TEST_F (LinuxPanelWithPipeWire, AToneIntoTheSinkLightsTheMetersALowerFaderLowersOneAndAMuteDarkensIt)
 {
     startPanelOnRig();
-    const auto tone = pipeWire.playTone (PipeWireRig::pelvanoSink().name, 120);
+    const auto tone = pipeWire->playTone (PipeWireRig::pelvanoSink().name, 120);
 
     // A full-scale tone at 0 dB lights every meter all but to the top.
     ASSERT_TRUE (WindowProbe::waitFor ([this]
@@ -112,4 +200,48 @@ TEST_F (LinuxPanelWithPipeWire, AToneIntoTheSinkLightsTheMetersALowerFaderLowers
     EXPECT_GE (litShareOfMeter (shot(), 5), atFullScale - 0.05) << "the untouched pairs play on at full scale";
     saveScreenshot (shot(), "linux-pipewire-tone-lowered-and-muted");
 }
+/** A tone on one channel position of a profile's sink, and the output whose meter it lights:
+    in surround 7.1 through the route of ALSA's cards/USB-Audio.conf (FC on 3, RL on 5). */
+struct OneOutputCase
+{
+    PipeWireRig::Profile profile;
+    const char* position;
+    int output;
+    const char* name;
+};
+
+class LinuxPanelPlayingOneOutput : public LinuxPanelWithPipeWire,
+                                   public ::testing::WithParamInterface<OneOutputCase>
+{
+protected:
+    PipeWireRig::Profile profile() const override { return GetParam().profile; }
+};
+
+TEST_P (LinuxPanelPlayingOneOutput, LightsThatOutputsMeterAndNoOther)
+{
+    startPanelOnRig();
+    const auto tone = pipeWire->playToneOn (PipeWireRig::pelvanoSink (profile()), GetParam().position, 120);
+
+    ASSERT_TRUE (WindowProbe::waitFor ([this]
+                                       { return litShareOfMeter (shot(), GetParam().output) >= 0.9; },
+                                       livenessTimeoutMs))
+        << litShares();
+    saveScreenshot (shot(), std::string ("linux-pipewire-one-output-") + GetParam().name);
+
+    for (int output = 1; output <= 8; ++output)
+    {
+        if (output != GetParam().output)
+        {
+            EXPECT_EQ (litShareOfMeter (shot(), output), 0.0) << "output " << output << ", " << litShares();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Profiles, LinuxPanelPlayingOneOutput,
+                          ::testing::Values (OneOutputCase { PipeWireRig::Profile::surround71, "FC", 3, "Surround71FC" },
+                                             OneOutputCase { PipeWireRig::Profile::surround71, "RL", 5, "Surround71RL" },
+                                             OneOutputCase { PipeWireRig::Profile::proAudio, "AUX2", 3, "ProAudioAUX2" },
+                                             OneOutputCase { PipeWireRig::Profile::stereo, "FR", 2, "StereoFR" }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
 } // namespace

@@ -162,13 +162,7 @@ protected:
                                  { return graph->getChannelVolumes (sink).has_value(); }));
     }
 
-    /** The sink's state as pw-cli tells it ("running", "idle", "suspended"). */
-    std::string stateOfSink() const
-    {
-        const auto info = rig.run ({ "pw-cli", "info", std::to_string (sink) }).output;
-        const auto at = info.find ("state: \"");
-        return at == std::string::npos ? std::string() : info.substr (at + 8, info.find ('"', at + 8) - at - 8);
-    }
+    std::string stateOfSink() const { return rig.stateOf (sink); }
 
     std::vector<float> volumesInPipeWire() const
     {

@@ -437,6 +437,13 @@ std::optional<std::uint32_t> PipeWireRig::findNode (const std::string& nodeName)
     return std::nullopt;
 }
 
+std::string PipeWireRig::stateOf (std::uint32_t node) const
+{
+    const auto info = run ({ "pw-cli", "info", std::to_string (node) }).output;
+    const auto at = info.find ("state: \"");
+    return at == std::string::npos ? std::string() : info.substr (at + 8, info.find ('"', at + 8) - at - 8);
+}
+
 std::optional<std::string> PipeWireRig::readProp (std::uint32_t node, const std::string& key) const
 {
     const auto dump = run ({ "pw-dump", std::to_string (node) }).output;

@@ -77,6 +77,9 @@ public:
     /** The node's id in the graph, by its name. */
     std::optional<std::uint32_t> findNode (const std::string& nodeName) const;
 
+    /** The node's state as pw-cli tells it ("running", "idle", "suspended"), empty for none. */
+    std::string stateOf (std::uint32_t node) const;
+
     /** A Props value of a node as pw-dump shows it ("[ 0.5, 1.0 ]", "false"), or nothing. */
     std::optional<std::string> readProp (std::uint32_t node, const std::string& key) const;
 
