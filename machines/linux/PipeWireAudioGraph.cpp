@@ -29,6 +29,12 @@ const linuxaudio::SurroundRoute& surroundRouteOf (const linuxaudio::NodeProperti
     return driver != node.end() && driver->second == "snd_usb_audio" ? usbSurround71Route() : none;
 }
 
+/** The node channel that plays on each of the card's outputs. */
+std::vector<std::optional<std::size_t>> outputChannelsOf (const linuxaudio::NodeProperties& node)
+{
+    return linuxaudio::nodeChannelOfEachOutput (node, meteredOutputs, surroundRouteOf (node));
+}
+
 /** Whether the card has the rate: a USB card by the kernel's list, any other by what the graph
     offers (checked by the graph itself). */
 bool cardHasRate (const AlsaCardIdentity& card, int rate)
@@ -242,7 +248,13 @@ std::shared_ptr<OutputVolume> PipeWireAudioGraph::getSoftwareVolume (const AlsaC
     if (! volumes.has_value())
         return nullptr;
 
-    return std::make_shared<NodeVolume> (link, *sink, (std::uint32_t) volumes->size());
+    // As many outputs as the profile plays on, each by its node channel.
+    auto channelOf = outputChannelsOf (connected->getProperties (*sink));
+
+    while (! channelOf.empty() && ! channelOf.back().has_value())
+        channelOf.pop_back();
+
+    return std::make_shared<NodeVolume> (link, *sink, std::move (channelOf));
 }
 
 std::optional<std::vector<float>> PipeWireAudioGraph::getPeaks (const AlsaCardIdentity& card)
@@ -258,7 +270,7 @@ std::optional<std::vector<float>> PipeWireAudioGraph::getPeaks (const AlsaCardId
     const auto properties = connected->getProperties (*sink);
     const auto volumes = connected->getChannelVolumes (*sink).value_or (std::vector<float>());
     const auto muted = connected->getMute (*sink).value_or (false);
-    const auto channelOf = linuxaudio::nodeChannelOfEachOutput (properties, meteredOutputs, surroundRouteOf (properties));
+    const auto channelOf = outputChannelsOf (properties);
     std::vector<float> outputs (meteredOutputs, 0.0f);
 
     for (std::size_t output = 0; output < outputs.size(); ++output)
@@ -323,10 +335,19 @@ void PipeWireAudioGraph::sampleRateChanged (linuxaudio::NodeId node)
 
 void PipeWireAudioGraph::softwareVolumeChanged (linuxaudio::NodeId node, const linuxaudio::VolumeChange& change)
 {
-    tell (node, [&change] (AudioGraph::Listener& l, const std::string& uid)
+    // The node tells its channels; the card's outputs are told.
+    const auto connected = currentGraph();
+    const auto channelOf = outputChannelsOf (connected != nullptr ? connected->getProperties (node) : linuxaudio::NodeProperties());
+    std::vector<std::uint32_t> outputs;
+
+    for (std::uint32_t output = 0; output < channelOf.size(); ++output)
+        if (channelOf[output].has_value() && std::count (change.channels.begin(), change.channels.end(), (std::uint32_t) *channelOf[output]) > 0)
+            outputs.push_back (output);
+
+    tell (node, [&change, &outputs] (AudioGraph::Listener& l, const std::string& uid)
           {
-        for (const auto channel : change.channels)
-            l.graphVolumeChanged (uid, channel);
+        for (const auto output : outputs)
+            l.graphVolumeChanged (uid, output);
 
         if (change.mute)
             l.graphMuteChanged (uid); });

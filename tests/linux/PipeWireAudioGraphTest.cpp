@@ -154,11 +154,13 @@ TEST_F (TheAudioGraph, GivesACardItsSinksSoftwareVolumeInDecibels)
     ASSERT_NE (volume, nullptr);
     EXPECT_EQ (volume->getChannelCount(), 8u);
 
-    EXPECT_EQ (volume->setDb (4, -20.0f), OutputVolume::Write::changed);
-    EXPECT_EQ (volume->setDb (4, -20.0f), OutputVolume::Write::unchanged);
-    EXPECT_NEAR (*volume->getDb (4), -20.0f, 0.01f);
+    // Output 3 is FC in the surround profile, the node's fifth channel.
+    EXPECT_EQ (volume->setDb (2, -20.0f), OutputVolume::Write::changed);
+    EXPECT_EQ (volume->setDb (2, -20.0f), OutputVolume::Write::unchanged);
+    EXPECT_NEAR (*volume->getDb (2), -20.0f, 0.01f);
     EXPECT_TRUE (eventually ([this]
-                             { return rig.readProp (node, "channelVolumes").value_or ("").find ("1.000000, 0.100000, 1.000000") != std::string::npos; }));
+                             { return rig.readProp (node, "channelVolumes").value_or ("").find ("1.000000, 1.000000, 1.000000, 1.000000, 0.100000, 1.000000") != std::string::npos; }))
+        << rig.readProp (node, "channelVolumes").value_or ("");
 
     EXPECT_EQ (volume->setMute (true), OutputVolume::Write::changed);
     EXPECT_TRUE (eventually ([this]
@@ -168,9 +170,11 @@ TEST_F (TheAudioGraph, GivesACardItsSinksSoftwareVolumeInDecibels)
 
 TEST_F (TheAudioGraph, ReportsTheChannelAndMuteAnotherProgramChanged)
 {
+    // The node's sixth channel is LFE in the surround profile, which plays on output 4.
     ASSERT_EQ (rig.run ({ "pw-cli", "set-param", std::to_string (node), "Props", "{ channelVolumes: [ 1.0, 1.0, 1.0, 1.0, 1.0, 0.5, 1.0, 1.0 ] }" }).status, 0);
-    EXPECT_TRUE (log.waitFor ("volume pelvano 5"));
-    EXPECT_NEAR (*graph->getSoftwareVolume (pelvano())->getDb (5), -6.02f, 0.01f);
+    EXPECT_TRUE (log.waitFor ("volume pelvano 3"));
+    EXPECT_NEAR (*graph->getSoftwareVolume (pelvano())->getDb (3), -6.02f, 0.01f);
+    EXPECT_FALSE (log.has ("volume pelvano 5"));
 
     ASSERT_EQ (rig.run ({ "wpctl", "set-mute", std::to_string (node), "1" }).status, 0);
     EXPECT_TRUE (log.waitFor ("mute pelvano"));
@@ -188,7 +192,7 @@ TEST_F (TheAudioGraph, AppliesTheNodesOwnVolumeAndMuteThatItsMonitorLeavesOut)
 
     ASSERT_TRUE (eventually ([&]
                              { return peakOf (0) > 0.95f; }));
-    ASSERT_EQ (graph->getSoftwareVolume (pelvano())->setDb (0, -6.0206f), OutputVolume::Write::changed);
+    ASSERT_EQ (graph->getSoftwareVolume (pelvano())->setDb (0, -6.0206f), OutputVolume::Write::changed); // FL
     EXPECT_TRUE (eventually ([&]
                              { return std::abs (peakOf (0) - 0.5f) < 0.03f; }));
     EXPECT_GT (peakOf (1), 0.95f);

@@ -409,26 +409,20 @@ TEST_F (AMeteredSink, PeaksNearFullScaleForAFullScaleTone)
         << ::testing::PrintToString (graph->getPeaks (sink));
 }
 
-TEST_F (AMeteredSink, PeaksLowerAfterALowerSoftwareVolume)
+// On stock settings (monitor.channel-volumes false) the monitor taps the sink before its own
+// volume and mute, so its peaks stay at what the sink is given: the machine applies them itself.
+TEST_F (AMeteredSink, PeaksStayAtWhatTheSinkIsGivenAfterALowerVolumeOrAMute)
 {
     ASSERT_TRUE (peaksBecome ([] (const auto& peaks)
                               { return peaks[3] > 0.95f; }));
     ASSERT_TRUE (graph->setChannelVolume (sink, 3, 0.1f));
-
-    EXPECT_TRUE (peaksBecome ([] (const auto& peaks)
-                              { return peaks[3] > 0.09f && peaks[3] < 0.11f && peaks[4] > 0.95f; }))
-        << ::testing::PrintToString (graph->getPeaks (sink));
-}
-
-TEST_F (AMeteredSink, PeaksAtZeroWhenMuted)
-{
-    ASSERT_TRUE (peaksBecome ([] (const auto& peaks)
-                              { return peaks[0] > 0.95f; }));
     ASSERT_TRUE (graph->setMute (sink, true));
+    ASSERT_TRUE (eventually ([this]
+                             { return rig.readProp (sink, "mute") == "true"; }));
 
+    std::this_thread::sleep_for (200ms);
     EXPECT_TRUE (peaksBecome ([] (const auto& peaks)
-                              { return std::all_of (peaks.begin(), peaks.end(), [] (float p)
-                                                    { return p == 0.0f; }); }))
+                              { return peaks[3] > 0.95f && peaks[0] > 0.95f; }))
         << ::testing::PrintToString (graph->getPeaks (sink));
 }
 
