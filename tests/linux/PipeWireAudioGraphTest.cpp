@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <thread>
 
 namespace
@@ -242,11 +247,35 @@ TEST (TheAudioGraphWithoutPipeWire, SaysSoInOneLineAndConnectsOnceTheSessionStar
                              { return graph->getRate (pelvano()).has_value(); }));
 }
 
-TEST (TheAudioGraphWithoutPipeWire, EndsAtOnceWhileItConnects)
+/** A PipeWire socket that takes connections and never answers, as a daemon that hangs. */
+class SilentDaemon final
+{
+public:
+    explicit SilentDaemon (const std::string& runtimeFolder)
+    {
+        ::mkdir (runtimeFolder.c_str(), 0700);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::snprintf (address.sun_path, sizeof (address.sun_path), "%s/pipewire-0", runtimeFolder.c_str());
+        listening = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        bound = ::bind (listening, (const sockaddr*) &address, sizeof (address)) == 0 && ::listen (listening, 4) == 0;
+    }
+
+    ~SilentDaemon() { ::close (listening); }
+
+    int listening = -1;
+    bool bound = false;
+};
+
+TEST (TheAudioGraphWithoutPipeWire, EndsWithinASecondWhileADaemonThatHangsIsConnectedTo)
 {
     PipeWireRig rig;
     rig.useInThisProcess();
+    const SilentDaemon daemon (rig.getClientEnvironment().at ("PIPEWIRE_RUNTIME_DIR"));
+    ASSERT_TRUE (daemon.bound);
+
     auto graph = platform::PipeWireAudioGraph::connect();
+    std::this_thread::sleep_for (300ms); // connected, waiting for the first answer
 
     const auto start = std::chrono::steady_clock::now();
     graph.reset();
