@@ -24,6 +24,9 @@ public:
     /** Ends the thread; the bytes it kept fall to 0. */
     void stop();
 
+    /** While paused the machine is not asked and the bytes read 0: nobody can see the meters. */
+    void setPaused (bool shouldPause);
+
     static constexpr int periodMs = 30;
     static constexpr std::size_t maxChannels = 8;
 
@@ -39,7 +42,7 @@ private:
     std::mutex lock;
     std::condition_variable wake;
     std::set<ObjectId> polled;
-    bool stopping = false;
+    bool stopping = false, paused = false;
     std::thread thread;
 };
 } // namespace platform

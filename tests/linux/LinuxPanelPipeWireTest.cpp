@@ -147,6 +147,22 @@ TEST_F (LinuxPanelWithPipeWire, LetsTheSinkSuspendAtSilenceWithThePanelOpen)
         << pipeWire->stateOf (*sink);
 }
 
+TEST_F (LinuxPanelWithPipeWire, StopsListeningToTheSinkWhileTheWindowIsMinimised)
+{
+    startPanelOnRig();
+    const auto metering = [this]
+    { return pipeWire->findNode ("pelvano-meters").has_value(); };
+    ASSERT_TRUE (WindowProbe::waitFor (metering, livenessTimeoutMs)) << "the meters listen";
+
+    windows.setMinimisedByWindowManager (panelWindow, true);
+    EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                       { return ! metering(); },
+                                       livenessTimeoutMs));
+
+    windows.setMinimisedByWindowManager (panelWindow, false);
+    EXPECT_TRUE (WindowProbe::waitFor (metering, livenessTimeoutMs)) << "the meters listen again";
+}
+
 TEST_F (LinuxPanelWithPipeWire, EachRateAnotherProgramForcesReachesTheReadOut)
 {
     startPanelOnRig();
