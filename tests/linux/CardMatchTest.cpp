@@ -1,5 +1,7 @@
 #include "machines/linux/pipewire/CardMatch.h"
 
+#include "support/TestCaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -52,13 +54,5 @@ INSTANTIATE_TEST_SUITE_P (Cards, ANode,
                               MatchCase { "the card's source", { { "media.class", "Audio/Source" }, { "api.alsa.path", "pelvano" } }, { std::nullopt, "pelvano", "Pelvano" }, false },
                               MatchCase { "a node of no card", { { "media.class", "Audio/Sink" } }, { std::nullopt, "pelvano", "Pelvano" }, false }),
                           [] (const auto& info)
-                          {
-    std::string name;
-
-    for (const auto c : std::string (info.param.what))
-        if (std::isalnum ((unsigned char) c))
-            name += c;
-
-    return name;
-});
+                          { return linuxtest::testCaseName (info.param.what); });
 } // namespace

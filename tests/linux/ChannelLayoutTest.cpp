@@ -1,5 +1,7 @@
 #include "machines/linux/pipewire/ChannelLayout.h"
 
+#include "support/TestCaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -35,15 +37,7 @@ INSTANTIATE_TEST_SUITE_P (Profiles, AProfile,
                               LayoutCase { "stereo", { { "api.alsa.path", "front:1" }, { "audio.channels", "2" }, { "audio.position", "FL,FR" } }, usbAudioRoute, { 0, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt } },
                               LayoutCase { "configured", { { "api.alsa.path", "pelvano" }, { "audio.channels", "4" } }, usbAudioRoute, { 0, 1, 2, 3, std::nullopt, std::nullopt, std::nullopt, std::nullopt } }),
                           [] (const auto& info)
-                          {
-    std::string name;
-
-    for (const auto c : std::string (info.param.profile))
-        if (std::isalnum ((unsigned char) c))
-            name += c;
-
-    return name;
-});
+                          { return linuxtest::testCaseName (info.param.profile); });
 
 TEST (ChannelPositions, AreTheNodesListOrAuxChannelsForItsCount)
 {

@@ -1,40 +1,12 @@
 #include "support/LinuxPanel.h"
 #include "support/MeterReading.h"
+#include "support/PelvanoStreamFile.h"
 #include "support/PipeWireRig.h"
 #include "support/RateReadOut.h"
 
 namespace
 {
 using linuxtest::PipeWireRig;
-
-// The kernel's USB-audio stream file of the Pelvano (the layout of the driver's sound/usb/proc.c):
-// four playback rates, so 176400 and 192000 are rates the card does not have.
-constexpr auto pelvanoStreams = R"(Quor Sound Systems Pelvano at usb-0000:00:14.0-2, high speed : USB Audio
-
-Playback:
-  Status: Stop
-  Interface 1
-    Altset 1
-    Format: S32_LE
-    Channels: 8
-    Endpoint: 0x01 (1 OUT) (ASYNC)
-    Rates: 44100, 48000, 88200, 96000
-    Data packet interval: 125 us
-    Bits: 24
-    Channel map: FL FR FC LFE RL RR SL SR
-
-Capture:
-  Status: Stop
-  Interface 2
-    Altset 1
-    Format: S32_LE
-    Channels: 2
-    Endpoint: 0x82 (2 IN) (ASYNC)
-    Rates: 44100, 48000, 88200, 96000
-    Data packet interval: 125 us
-    Bits: 24
-    Channel map: FL FR
-)";
 
 /** The rig with a PipeWire session of its own on Debian's settings, whose Pelvano sink (in the
     profile the test gives) plays on the rig's Pelvano card, which the panel reaches through the
@@ -45,7 +17,7 @@ protected:
     void SetUp() override
     {
         LinuxPanel::SetUp();
-        usb.writeStreamFile (AlsaRig::pelvanoCardIndex, pelvanoStreams);
+        usb.writeStreamFile (AlsaRig::pelvanoCardIndex, linuxtest::pelvanoStreamFile);
         pipeWire = std::make_unique<PipeWireRig> (std::vector<PipeWireRig::Sink> { PipeWireRig::pelvanoSink (profile()) });
         const auto problem = pipeWire->start();
         ASSERT_EQ (problem, "") << problem;
