@@ -139,7 +139,7 @@ TEST_F (TheAudioGraph, ForcesTheRateItForcedAgainOnceARestartedSessionIsBack)
     const auto back = std::chrono::steady_clock::now();
     EXPECT_TRUE (eventually ([this]
                              { return graph->getSoftwareVolume (pelvano()) != nullptr; }));
-    EXPECT_LT (std::chrono::steady_clock::now() - back, 2500ms);
+    EXPECT_LT (std::chrono::steady_clock::now() - back, 2s);
     EXPECT_TRUE (eventually ([this]
                              { return rig.readSetting ("clock.force-rate") == "96000"; }));
 }

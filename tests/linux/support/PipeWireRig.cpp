@@ -238,17 +238,12 @@ double musicAt (std::uint32_t channel, double seconds)
 
 PipeWireRig::Sink PipeWireRig::pelvanoSink (Profile profile)
 {
-    return usbCardSink (7, "Pelvano", "Quor Sound Systems", "Quor_Sound_Systems_Pelvano", "0a5c:4c01", rowOf (profile));
+    return usbCardSink (7, "Pelvano", "Quor Sound Systems", "Quor_Sound_Systems_Pelvano", "2f1a:0108", rowOf (profile));
 }
 
 PipeWireRig::Sink PipeWireRig::otherCardSink (int cardIndex)
 {
     return usbCardSink (cardIndex, "Other Card", "Other Maker", "Other_Maker_Other_Card", "1234:5678", rowOf (Profile::stereo));
-}
-
-std::string PipeWireRig::positionsOf (Profile profile)
-{
-    return rowOf (profile).positions;
 }
 
 PipeWireRig::PipeWireRig (std::vector<Sink> sinksToMake) :

@@ -46,9 +46,6 @@ public:
     /** A sink of a second, stereo card that is not the interface. */
     static Sink otherCardSink (int cardIndex);
 
-    /** What each profile's sink carries in audio.position. */
-    static std::string positionsOf (Profile profile);
-
     explicit PipeWireRig (std::vector<Sink> sinks = { pelvanoSink() });
 
     /** Ends the programs it started and removes its folders. */
