@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <unistd.h>
 #include <utility>
 
 namespace platform
@@ -27,6 +29,23 @@ const linuxaudio::SurroundRoute& surroundRouteOf (const linuxaudio::NodeProperti
     static const linuxaudio::SurroundRoute none;
     const auto driver = node.find ("alsa.driver_name");
     return driver != node.end() && driver->second == "snd_usb_audio" ? usbSurround71Route() : none;
+}
+
+/** Whether the session's socket is there, where PipeWire's clients look for it: a try without it
+    would start and end a whole client context for nothing, twice a second. */
+bool sessionSocketExists()
+{
+    const char* remote = std::getenv ("PIPEWIRE_REMOTE");
+    const std::string name = remote != nullptr && *remote != '\0' ? remote : "pipewire-0";
+
+    if (name.front() == '/')
+        return ::access (name.c_str(), F_OK) == 0;
+
+    for (const auto* variable : { "PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR" })
+        if (const char* folder = std::getenv (variable); folder != nullptr && *folder != '\0')
+            return ::access ((std::string (folder) + "/" + name).c_str(), F_OK) == 0;
+
+    return true; // PipeWire decides
 }
 
 /** The node channel that plays on each of the card's outputs. */
@@ -75,8 +94,16 @@ void PipeWireAudioGraph::keepConnected()
     // A missing session is told once; one that ended tells so itself.
     auto toldMissing = false;
 
-    for (;;)
+    for (auto first = true;; first = false)
     {
+        if (! first && ! sessionSocketExists())
+        {
+            if (! waitBeforeRetry())
+                break;
+
+            continue;
+        }
+
         auto connection = linuxaudio::PipeWireGraph::connect (*this, cancelled);
 
         if (connection.graph != nullptr)
