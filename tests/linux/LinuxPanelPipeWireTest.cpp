@@ -75,7 +75,8 @@ TEST_F (LinuxPanelWithPipeWire, RefusesARateTheCardLacksAndKeepsTheDesktopsRate)
     EXPECT_EQ (pipeWire->readSetting ("clock.force-rate"), "0");
 }
 
-TEST_F (LinuxPanelWithPipeWire, TheDesktopsOwnRateOrFactoryDefaultsGiveTheForcedRateBack)
+// The desktop's own rate chosen in the menu gives it back too (AGraph.GivesTheForcedRateBackForTheDesktopsOwnRate).
+TEST_F (LinuxPanelWithPipeWire, FactoryDefaultsGiveTheForcedRateBack)
 {
     startPanelOnRig();
     ASSERT_TRUE (readOut.waitFor (readOutAt (48000), livenessTimeoutMs));
@@ -89,12 +90,7 @@ TEST_F (LinuxPanelWithPipeWire, TheDesktopsOwnRateOrFactoryDefaultsGiveTheForced
     ASSERT_TRUE (menuStrip().chooseSampleRate (96000));
     ASSERT_TRUE (forced ("96000"));
     ASSERT_TRUE (readOut.waitFor (readOutAt (96000), livenessTimeoutMs));
-    ASSERT_TRUE (menuStrip().chooseSampleRate (48000));
-    EXPECT_TRUE (forced ("0"));
 
-    ASSERT_TRUE (menuStrip().chooseSampleRate (88200));
-    ASSERT_TRUE (readOut.waitFor (readOutAt (88200), livenessTimeoutMs));
-    ASSERT_TRUE (forced ("88200"));
     ASSERT_TRUE (menuStrip().choose (1, { "Down", "Return" })); // Config ▸ Factory Defaults
     EXPECT_TRUE (forced ("0"));
 }
