@@ -15,6 +15,7 @@ public:
     ~MainWindow() override;
 
     void closeButtonPressed() override;
+    void focusGained (FocusChangeType cause) override;
 
     BorderBoundsConstrainer* getBorderConstrainer() const noexcept { return constrainer.get(); }
 

@@ -14,6 +14,7 @@ enum MenuItem
     exitItem = 8194,
     factoryDefaultsItem = 8195,
     aboutItem = 8199,
+    keyboardItem = 8200,
     firstRateItem = 8448
 };
 
@@ -86,6 +87,8 @@ void MainComponent::menuItemSelected (int menuItemID, int)
         setFactoryDefaults();
     else if (menuItemID == aboutItem)
         showAboutDialog (*aboutWindow, *this);
+    else if (menuItemID == keyboardItem)
+        showKeyMap();
 
     // Ticks and the read-out follow the command.
     menuItemsChanged();
@@ -129,6 +132,7 @@ juce::PopupMenu MainComponent::createHelpMenu() const
 {
     juce::PopupMenu menu;
     menu.addItem (aboutItem, "About");
+    menu.addItem (keyboardItem, "Keyboard");
     return menu;
 }
 

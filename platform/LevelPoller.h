@@ -27,7 +27,9 @@ public:
     /** While paused the machine is not asked and the bytes read 0: nobody can see the meters. */
     void setPaused (bool shouldPause);
 
-    static constexpr int periodMs = 30;
+    // As often as the meters read: a level is the peak of the last 60 ms, so no peak is missed,
+    // and the thread wakes half as often as it did at 30 ms.
+    static constexpr int periodMs = 60;
     static constexpr std::size_t maxChannels = 8;
 
 private:
