@@ -329,6 +329,13 @@ std::string PipeWireRig::restart()
     cards.clear();
     sessionManager.reset();
     daemon.reset();
+
+    // A killed daemon leaves its sockets: WirePlumber must wait for the new daemon's.
+    std::error_code ignored;
+
+    for (const auto* name : { "pipewire-0", "pipewire-0.lock", "pipewire-0-manager", "pipewire-0-manager.lock" })
+        fs::remove (fs::path (folder) / "runtime" / name, ignored);
+
     return startDaemons();
 }
 
