@@ -87,8 +87,9 @@ TEST_F (LinuxPanelWithPipeWire, FactoryDefaultsGiveTheForcedRateBack)
                                      livenessTimeoutMs);
     };
 
-    ASSERT_TRUE (menuStrip().chooseSampleRate (96000));
-    ASSERT_TRUE (forced ("96000"));
+    // Forced by another program: the menu is walked once (the walker misses a second walk
+    // right after a first under load).
+    ASSERT_EQ (pipeWire->run ({ "pw-metadata", "-n", "settings", "0", "clock.force-rate", "96000" }).status, 0);
     ASSERT_TRUE (readOut.waitFor (readOutAt (96000), livenessTimeoutMs));
 
     ASSERT_TRUE (menuStrip().choose (1, { "Down", "Return" })); // Config ▸ Factory Defaults
