@@ -1,7 +1,8 @@
 #include "app/MainWindow.h"
 
 #include "panel/MainComponent.h"
-#include "panel/PanelSettings.h"
+#include "platform/OutputLevels.h"
+#include "state/PanelSettings.h"
 
 namespace
 {
@@ -9,6 +10,7 @@ constexpr int panelBaseWidth = 748;
 constexpr int panelBaseHeight = 584;
 constexpr int minimumWidth = 374;
 constexpr int maximumWidth = 748;
+constexpr int hiddenCheckMs = 500;
 } // namespace
 
 PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
@@ -32,10 +34,19 @@ PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
     // maps it for a moment, which flashed an empty window in the corner of the screen.
     addToDesktop();
     setVisible (true);
+
+    // JUCE tells no minimising on X11 (the window manager only sets WM_STATE): it is looked at.
+    startTimer (hiddenCheckMs);
+}
+
+void PelvanoApplication::MainWindow::timerCallback()
+{
+    platform::pauseOutputLevels (! isVisible() || isMinimised());
 }
 
 PelvanoApplication::MainWindow::~MainWindow()
 {
+    stopTimer();
     windowManagerResizes = nullptr;
     setConstrainer (nullptr);
     constrainer = nullptr;
@@ -47,6 +58,13 @@ void PelvanoApplication::MainWindow::closeButtonPressed()
         panel->saveVolumeSlidersUI();
 
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+void PelvanoApplication::MainWindow::focusGained (FocusChangeType)
+{
+    // The window takes the focus when it is activated; the panel handles the keys.
+    if (auto* content = getContentComponent())
+        content->grabKeyboardFocus();
 }
 
 void PelvanoApplication::MainWindow::installConstrainer (int menuBarHeight)

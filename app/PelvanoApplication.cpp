@@ -1,11 +1,12 @@
 #include "app/PelvanoApplication.h"
 
 #include "app/CommandLine.h"
+#include "app/DesktopScale.h"
 #include "app/DisplayCheck.h"
 #include "app/MainWindow.h"
 #include "machines/MachineChoice.h"
 #include "panel/MainComponent.h"
-#include "panel/PanelSettings.h"
+#include "state/PanelSettings.h"
 #include "platform/MachineSelection.h"
 #include "resources/PanelTypeface.h"
 
@@ -58,7 +59,12 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
     instanceChannel.startListening ([] (const juce::String& handedOver)
                                     {
         if (auto* app = dynamic_cast<PelvanoApplication*> (JUCEApplicationBase::getInstance()))
-            app->anotherInstanceStarted (handedOver); });
+            app->anotherInstanceStarted (handedOver); },
+                                    [] (const std::vector<std::string>& arguments)
+                                    {
+        auto* app = dynamic_cast<PelvanoApplication*> (JUCEApplicationBase::getInstance());
+        auto* panel = app != nullptr ? app->getPanel() : nullptr;
+        return panel != nullptr ? panel->answerControlRequest (arguments) : controlchannel::Reply { 1, {}, "pelvanoctl: the panel is ending\n" }; });
 
     quitSignals = std::make_unique<QuitSignals> ([this]
                                                  { systemRequestedQuit(); });
@@ -67,6 +73,7 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
     MainComponent::startDecodingPictures();
     platform::setMachine (platform::createDefaultMachine());
     usePanelTypeface();
+    applyDesktopScale();
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " v" + getApplicationVersion());
     queuedWindowEvents = std::make_unique<QueuedWindowEvents>();
     applyCommandLine (commandLine);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/FocusRing.h"
+#include "controls/HoverTooltips.h"
 #include "controls/LevelMeter2.h"
 #include "controls/PopupMenuLookAndFeel.h"
 #include "controls/QuorLabel.h"
@@ -9,7 +11,10 @@
 #include "device/DeviceDescriptor.h"
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
-#include "panel/SettingsSaver.h"
+#include "panel/PanelKeyboard.h"
+#include "state/ControlChannel.h"
+#include "state/ControlState.h"
+#include "state/SettingsSaver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,6 +39,8 @@ public:
     void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+    void parentHierarchyChanged() override;
 
     void buttonClicked (juce::Button* button) override;
 
@@ -53,6 +60,16 @@ public:
     void setButtonsAndSlidersVisible (bool visible);
     void setSampleRateLabelText (double rate);
     void setHWVolumeAndDbLabel (int channelIndex, double decibels);
+
+    /** Carries out a control command (pelvanoctl's arguments) as the user's moves would, and
+        stores the result at once. */
+    controlchannel::Reply answerControlRequest (const std::vector<std::string>& arguments);
+    ControlState getControlState() const;
+    void applyControlState (const ControlState& state);
+
+    /** Presets as a control command or the menu asks for them; a bad file changes nothing. */
+    controlchannel::Reply saveCurrentPreset (const std::string& name);
+    controlchannel::Reply loadPreset (const std::string& name, bool withRate);
 
     /** Starts decoding the panel's pictures, so that it can run alongside the rest of a start;
         a panel made later takes them as they come. */
@@ -82,8 +99,12 @@ public:
     double baseWidth = 0.0;
     double baseHeight = 0.0;
 
+    // Screen pixels per unit of the layout that backgroundImage was drawn for.
+    double backgroundDensity = 1.0;
+
     std::unique_ptr<juce::DialogWindow> aboutWindow;
     std::unique_ptr<AboutWindow> aboutContent;
+    std::vector<std::string> presetNamesInMenu;
 
     bool ownWritePending = false;
     double lastMasterLeft = SliderStereoGroup::minimumDecibels;
@@ -151,7 +172,7 @@ public:
 
     // JUCE shows a control's tooltip only through a tooltip window in its hierarchy.
     TooltipLookAndFeel tooltipLookAndFeel { *this };
-    juce::TooltipWindow tooltipWindow { this };
+    HoverTooltips tooltips { *this, tooltipLookAndFeel };
 
     // Views only: every element is owned by its member above.
     juce::Array<juce::Label*> dbLabels;
@@ -159,6 +180,10 @@ public:
     juce::Array<juce::ImageButton*> muteButtons;
     juce::Array<juce::ImageButton*> linkButtons;
     juce::Array<LevelMeter2*> levelMeters;
+
+    // After the controls, so that it lets go of them before they go.
+    std::unique_ptr<PanelKeyboard> keyboard;
+    std::unique_ptr<FocusRing> focusRing;
 
 private:
     void actionListenerCallback (const juce::String& message) override;
@@ -171,6 +196,8 @@ private:
     void configLevelMeter (LevelMeter2* meter, const juce::Image& litStrip, const juce::Image& unlitStrip);
     void configureButtons();
     void describeControls();
+    void setUpKeyboard();
+    double getPixelDensity() const;
     void configureInterfaceNotes();
     void updateInterfaceNotes();
     void cutMeterStrips (const juce::Image& litImage, int stripOffset);
@@ -191,8 +218,16 @@ private:
     juce::PopupMenu createConfigMenu();
     juce::PopupMenu createHelpMenu() const;
     double determineCurrentRate();
+
+    juce::PopupMenu createPresetsMenu();
+    void handlePresetMenuItem (int menuItemID);
+    void askForPresetName();
+    void confirmPresetDeletion (const std::string& name);
+    static void showProblemIn (const controlchannel::Reply& reply);
     void selectSampleRate (double rate);
     void toggleAlwaysOnTop();
+    void toggleRestoreService();
+    void showKeyMap();
     void openSoundSettings();
     static void quitApplication();
 

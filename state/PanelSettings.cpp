@@ -1,7 +1,7 @@
-#include "panel/PanelSettings.h"
+#include "state/PanelSettings.h"
 
-#include "controls/SliderStereoGroup.h"
-#include "panel/SettingsFileLayout.h"
+#include "state/ControlState.h"
+#include "state/SettingsFileLayout.h"
 
 #include <cmath>
 #include <map>
@@ -137,7 +137,7 @@ double parseStoredFaderValue (const juce::String& text)
 
     // Below the faders' range is another program's volume, stored as the interface had it; far
     // below any interface's, it is written as the quietest the faders hold, never louder.
-    return value >= quietestStoredDecibels ? value : SliderStereoGroup::minimumDecibels;
+    return value >= quietestStoredDecibels ? value : ControlState::bottomDecibels;
 }
 
 bool parseStoredMute (const juce::String& text)
