@@ -6,9 +6,9 @@
 #include "app/MainWindow.h"
 #include "machines/MachineChoice.h"
 #include "panel/MainComponent.h"
-#include "state/PanelSettings.h"
 #include "platform/MachineSelection.h"
 #include "resources/PanelTypeface.h"
+#include "state/PanelSettings.h"
 
 #include <iostream>
 
