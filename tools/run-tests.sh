@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test (installing what is missing), under an X server of its own.
 #   tools/run-tests.sh                            the whole suite, debug build
-#   tools/run-tests.sh --sanitize address,undefined   the whole suite under ASan and UBSan
+#   tools/run-tests.sh --sanitize address,undefined   the whole suite under ASan and UBSan, but the package
 #   tools/run-tests.sh --sanitize thread          the threaded tests under TSan
 #   tools/run-tests.sh --slow                     only the slow fault cases (label faults-slow),
 #                                                 which the other runs leave out; combines with --sanitize
@@ -31,6 +31,8 @@ case "$sanitize" in
         ;;
     *)
         folder="$PELVANO_ROOT/build/${sanitize//,/-}"
+        # The package is a release build of its own, whatever this build is: the plain run checks it.
+        [ -n "$slow" ] || ctest_args=(-LE 'faults-slow|packaging')
         export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
         export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
         export LSAN_OPTIONS="suppressions=$PELVANO_ROOT/tests/sanitizers/lsan.supp"
