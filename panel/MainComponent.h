@@ -186,6 +186,9 @@ private:
     void writeMutes();
     void writeChannelVolumes();
     void applyMasterMove();
+    void moveChannelWithMaster (int channelIndex, double move);
+    void forgetMasterShortfallOfMovedChannels();
+    void showMasterLevels();
     void writeChannelVolume (int channelIndex, double decibels);
     void writeFactoryDeviceState();
     bool isChannelMuted (int channelIndex) const;
@@ -215,6 +218,11 @@ private:
     // channels written since: the follow-up must not take back what the panel has done since.
     std::array<double, 8> fadersAtVolumeRead {};
     std::bitset<8> writtenSinceVolumeRead;
+
+    // Per channel, the part of the master's moves that its range could not take, and the value
+    // the master left it at: a move back gives that part back unless the channel moved since.
+    std::array<double, 8> masterShortfall {};
+    std::array<double, 8> masterPlacedValues {};
 
     // A reset asked for while no interface was bound, carried out when one arrives.
     bool factoryResetPending = false;

@@ -102,8 +102,7 @@ void MainComponent::handleDeviceArrival()
     }
 
     masterSlider->setLevels (loudestLeft, loudestRight);
-    masterDbLabelLeft->setText (formatDecibels (loudestLeft), juce::dontSendNotification);
-    masterDbLabelRight->setText (formatDecibels (loudestRight), juce::dontSendNotification);
+    showMasterLevels();
 
     lastMasterLeft = masterSlider->leftSlider.getValue();
     lastMasterRight = masterSlider->rightSlider.getValue();

@@ -37,6 +37,10 @@ void MainComponent::followDeviceVolume (int channelIndex)
 
     if (! mute.getToggleState())
     {
+        // Another program's value replaces whatever the master still owed the channel.
+        if (volume != (isLeft ? group.leftSlider : group.rightSlider).getValue())
+            masterShortfall[(size_t) channelIndex] = 0.0;
+
         // Set without notification: following the device must not write back to it.
         (isLeft ? group.leftValue : group.rightValue) = volume;
         (isLeft ? group.leftSlider : group.rightSlider).setValue (volume, juce::dontSendNotification);

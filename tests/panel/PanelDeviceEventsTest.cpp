@@ -1,5 +1,6 @@
 #include "PanelTest.h"
 
+#include "machines/simulated/SimulatedDevices.h"
 #include "support/MessageLoop.h"
 
 namespace
@@ -34,6 +35,28 @@ TEST_F (PanelDeviceEvents, ArrivalPlacesTheMasterAtTheLoudestChannelOfEachSide)
     EXPECT_EQ (panel->lastMasterLeft, -5.0);
     EXPECT_EQ (panel->lastMasterRight, -1.0);
     EXPECT_EQ (deviceVolume (4), -1.0f);
+}
+
+TEST_F (PanelDeviceEvents, TheMasterReadsOutItsValueAfterAStartAndAfterAReplugAsAfterADrag)
+{
+    storeSettings (faders ({ { "CH12Left", "-10" }, { "CH12Right", "-30" }, { "CH34Left", "-63.5" }, { "CH34Right", "-63.5" }, { "CH56Left", "-63.5" }, { "CH56Right", "-63.5" }, { "CH78Left", "-63.5" }, { "CH78Right", "-63.5" } }));
+    startPanel();
+
+    EXPECT_EQ (panel->masterDbLabelLeft->getText(), "-10.0 dB") << "after the start";
+    EXPECT_EQ (panel->masterDbLabelRight->getText(), "-30.0 dB") << "after the start";
+
+    machine->detachUsbDevice (pelvanoHid);
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return ! panel->mute1->isVisible(); },
+                            10000));
+    pelvanoHid = machine->attachUsbDevice (platform::pelvanoUsbDevice());
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return panel->mute1->isVisible(); },
+                            10000));
+    settle();
+
+    EXPECT_EQ (panel->masterDbLabelLeft->getText(), "-10.0 dB") << "after the replug";
+    EXPECT_EQ (panel->masterDbLabelRight->getText(), "-30.0 dB") << "after the replug";
 }
 
 TEST_F (PanelDeviceEvents, ArrivalWithEveryFaderAtTheFloorPutsTheMasterThere)
