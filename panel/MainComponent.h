@@ -178,6 +178,7 @@ private:
     double determineCurrentRate();
     void selectSampleRate (double rate);
     void toggleAlwaysOnTop();
+    void askForFactoryDefaults();
     static void quitApplication();
 
     //==============================================================================

@@ -83,7 +83,7 @@ void MainComponent::menuItemSelected (int menuItemID, int)
     else if (menuItemID == exitItem)
         quitApplication();
     else if (menuItemID == factoryDefaultsItem)
-        setFactoryDefaults();
+        askForFactoryDefaults();
     else if (menuItemID == aboutItem)
         showAboutDialog (*aboutWindow, *this);
 
@@ -161,6 +161,28 @@ void MainComponent::toggleAlwaysOnTop()
 {
     if (auto* window = getParentComponent())
         window->setAlwaysOnTop (! window->isAlwaysOnTop());
+}
+
+void MainComponent::askForFactoryDefaults()
+{
+    // One click would otherwise take every output to its loudest.
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::WarningIcon)
+                             .withTitle ("Factory Defaults")
+                             .withMessage ("Set every output to 0 dB, the loudest, unmute and link every pair, "
+                                           "and set the sample rate to 48000 Hz?")
+                             .withButton ("Reset")
+                             .withButton ("Cancel")
+                             .withAssociatedComponent (this);
+
+    juce::AlertWindow::showAsync (options, [panel = juce::Component::SafePointer<MainComponent> (this)] (int result)
+                                  {
+                                      // The first button, Reset, answers 1; Cancel and Escape 0.
+                                      if (result == 1 && panel != nullptr)
+                                      {
+                                          panel->setFactoryDefaults();
+                                          panel->menuItemsChanged();
+                                      } });
 }
 
 void MainComponent::quitApplication()

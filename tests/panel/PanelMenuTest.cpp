@@ -272,16 +272,57 @@ TEST_F (PanelMenu, AlwaysOnTopTwiceRestoresTheWindowAndTheTickFollows)
     window.clearContentComponent();
 }
 
-TEST_F (PanelMenu, FactoryDefaultsFromTheMenuResetTheFaders)
+/** The alert box the panel has open, if any. */
+juce::AlertWindow* openAlert()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+            return alert;
+
+    return nullptr;
+}
+
+struct FactoryDefaultsAnswer
+{
+    const char* name;
+    const char* button;
+    double expectedFader;
+};
+
+class FactoryDefaultsFromTheMenu : public PanelMenu, public ::testing::WithParamInterface<FactoryDefaultsAnswer>
+{
+};
+
+TEST_P (FactoryDefaultsFromTheMenu, AskFirstAndResetOnlyWhenTheUserAgrees)
 {
     startPanel();
     moveFader (panel->ch34->rightSlider, -20.0);
 
     panel->menuItemSelected (8195, 1);
     settle();
-    EXPECT_EQ (panel->ch34->rightSlider.getValue(), 0.0);
-    EXPECT_EQ (deviceVolume (4), 0.0f);
+
+    auto* alert = openAlert();
+    ASSERT_NE (alert, nullptr) << "the reset did not ask";
+    EXPECT_EQ (alert->getName(), "Factory Defaults");
+    EXPECT_EQ (panel->ch34->rightSlider.getValue(), -20.0) << "reset before the answer";
+    EXPECT_EQ (deviceVolume (4), -20.0f) << "reset before the answer";
+
+    alert->triggerButtonClick (GetParam().button);
+    ASSERT_TRUE (pumpUntil ([]
+                            { return openAlert() == nullptr; },
+                            10000));
+    settle();
+
+    EXPECT_EQ (panel->ch34->rightSlider.getValue(), GetParam().expectedFader);
+    EXPECT_EQ (deviceVolume (4), (float) GetParam().expectedFader);
 }
+
+INSTANTIATE_TEST_SUITE_P (Answers, FactoryDefaultsFromTheMenu,
+                          ::testing::Values (FactoryDefaultsAnswer { "Reset", "Reset", 0.0 }, FactoryDefaultsAnswer { "Cancel", "Cancel", -20.0 }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 TEST_F (PanelMenu, AboutOpensAtThePanelsLeftEdgeFiftyPixelsBelowItsTopAndClosesWithItsButton)
 {
