@@ -8,6 +8,9 @@ namespace
 // reading 300,000 keys into JUCE's list of properties one lookup after another.
 constexpr int windowTimeoutMs = 30000;
 
+// How much longer than a plain start the window may take to come with 300,000 unknown keys.
+constexpr double maximumExtraMs = 10000.0;
+
 const juce::Rectangle<int> storedBounds { 120, 90, 748, 608 };
 
 /** The stored window position, then as many keys the panel does not know. */
@@ -53,6 +56,10 @@ TEST_F (SettingsFileAtStart, ThreeHundredThousandUnknownKeysHoldTheWindowBackNoL
               << juce::roundToInt (manyKeysMs) << " ms with 300,000 unknown keys" << std::endl;
     RecordProperty ("normalStartMs", juce::roundToInt (normalMs));
     RecordProperty ("manyKeysStartMs", juce::roundToInt (manyKeysMs));
+
+    // Reading the keys costs time in proportion to the file, well under a second here; taking
+    // them one lookup after another costs minutes. The margin is wide for a busy machine.
+    EXPECT_LT (manyKeysMs, normalMs + maximumExtraMs) << "300,000 unknown keys held the window back";
 
     // The panel's own key survived the cut, and the file is the panel's size again.
     auto position = juce::StringArray::fromTokens (readSetting ("WindowPosition").value_or (""), false);
