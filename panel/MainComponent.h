@@ -177,6 +177,8 @@ private:
     juce::PopupMenu createHelpMenu() const;
     double determineCurrentRate();
     void selectSampleRate (double rate);
+    void alignSampleRates();
+    void changeRateInTheBackground (std::function<double()> change);
     void toggleAlwaysOnTop();
     void askForFactoryDefaults();
     static void quitApplication();
@@ -227,6 +229,9 @@ private:
 
     // A reset asked for while no interface was bound, carried out when one arrives.
     bool factoryResetPending = false;
+
+    // Rate changes, which can wait for the interface; declared last, so that it ends first.
+    juce::ThreadPool rateChanges { 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

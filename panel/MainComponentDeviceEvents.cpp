@@ -114,6 +114,7 @@ void MainComponent::handleDeviceArrival()
     }
 
     attachMeters();
+    alignSampleRates();
     menuItemsChanged();
 }
 

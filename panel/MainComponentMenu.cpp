@@ -133,28 +133,54 @@ juce::PopupMenu MainComponent::createHelpMenu() const
 
 double MainComponent::determineCurrentRate()
 {
+    // Only read: the menus are built at every change, and sides that disagree are brought
+    // together by the arrival and by the listener, not here.
     Float64 inputRate = 0.0, outputRate = 0.0;
     readNominalRate (gInAudioObjectID, inputRate);
-    const auto outputStatus = readNominalRate (gOutAudioObjectID, outputRate);
-
-    if (inputRate == outputRate)
-        return inputRate;
-
-    // Building the menu brings the input side to the output side's rate.
-    if (outputStatus == kAudioHardwareNoError && hw_setSampleRate (outputRate))
-        return outputRate;
-
-    return 0.0;
+    readNominalRate (gOutAudioObjectID, outputRate);
+    return inputRate == outputRate ? inputRate : 0.0;
 }
 
 void MainComponent::selectSampleRate (double rate)
 {
-    // hw_setSampleRate only tells whether both sides agree; a refused rate leaves them agreeing
-    // on the old one, which must not be shown as the new rate.
-    const auto changed = hw_setSampleRate (rate);
-    Float64 outputRate = 0.0;
-    const auto applied = changed && readNominalRate (gOutAudioObjectID, outputRate) == kAudioHardwareNoError && outputRate == rate;
-    setSampleRateLabelText (applied ? rate : 0.0);
+    setSampleRateLabelText (0.0);
+    changeRateInTheBackground ([rate]
+                               {
+                                   // hw_setSampleRate only tells whether both sides agree; a refused rate
+                                   // leaves them agreeing on the old one, which must not be shown as the new.
+                                   const auto changed = hw_setSampleRate (rate);
+                                   Float64 outputRate = 0.0;
+                                   return changed && readNominalRate (gOutAudioObjectID, outputRate) == kAudioHardwareNoError && outputRate == rate ? rate : 0.0; });
+}
+
+void MainComponent::alignSampleRates()
+{
+    changeRateInTheBackground ([]
+                               {
+                                   // The input side follows the output side's rate.
+                                   Float64 inputRate = 0.0, outputRate = 0.0;
+                                   readNominalRate (gInAudioObjectID, inputRate);
+
+                                   if (readNominalRate (gOutAudioObjectID, outputRate) != kAudioHardwareNoError)
+                                       return 0.0;
+
+                                   return inputRate == outputRate || hw_setSampleRate (outputRate) ? outputRate : 0.0; });
+}
+
+void MainComponent::changeRateInTheBackground (std::function<double()> change)
+{
+    // hw_setSampleRate may wait for the interface's second side: never on the message thread.
+    rateChanges.addJob ([change = std::move (change), panel = juce::Component::SafePointer<MainComponent> (this)]
+                        {
+                            const auto shown = change();
+                            juce::MessageManager::callAsync ([panel, shown]
+                                                             {
+                                                                 if (panel == nullptr)
+                                                                     return;
+
+                                                                 // The rebuild then shows the rate the interface has.
+                                                                 panel->setSampleRateLabelText (shown);
+                                                                 panel->menuItemsChanged(); }); });
 }
 
 void MainComponent::toggleAlwaysOnTop()

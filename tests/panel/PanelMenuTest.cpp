@@ -52,7 +52,8 @@ private:
 };
 
 /** The simulated machine, except that one object's next rate read answers a value no interface
-    has, as an interface caught in the middle of a change may. */
+    has, as an interface caught in the middle of a change may; it also counts the rate writes,
+    and those made on the message thread. */
 class RateGlitchingMachine final : public platform::Machine
 {
 public:
@@ -80,6 +81,12 @@ public:
 
     platform::Status setAudioProperty (platform::ObjectId object, const platform::PropertyAddress& address, const platform::PropertyValue& value) override
     {
+        if (address.selector == kAudioDevicePropertyNominalSampleRate)
+        {
+            ++rateWrites;
+            rateWritesOnMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 1 : 0;
+        }
+
         return machine->setAudioProperty (object, address, value);
     }
 
@@ -95,6 +102,9 @@ private:
     std::shared_ptr<platform::SimulatedMachine> machine;
     std::atomic<platform::ObjectId> glitchObject { 0 };
     std::atomic<double> glitchRate { 0.0 };
+
+public:
+    std::atomic<int> rateWrites { 0 }, rateWritesOnMessageThread { 0 };
 };
 
 class PanelMenu : public PanelTest
@@ -233,10 +243,51 @@ TEST_F (PanelMenu, SelectingARateSetsTheInterfaceAndTheReadOut)
     startPanel();
 
     panel->menuItemSelected (8451, 1);
-    EXPECT_EQ (readOut(), "Sample Rate: 96000 Hz");
-    settle();
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return readOut() == "Sample Rate: 96000 Hz"; },
+                            10000))
+        << readOut();
     EXPECT_EQ (rateOf (pelvanoAudio), 96000.0);
     EXPECT_EQ (tickedItems (menu (1)), juce::Array<int> (8451));
+}
+
+// A storm of rate changes rebuilds the menus hundreds of times a second: each build only reads.
+TEST_F (PanelMenu, BuildingTheConfigMenuWritesNoRateWhileTheSidesDisagree)
+{
+    const auto [input, output] = splitSides (48000.0, 48000.0);
+    const auto watched = std::make_shared<RateGlitchingMachine> (machine);
+    platform::setMachine (watched);
+    machine->setAcceptedRates (input, { 48000.0 });
+    startPanel();
+    EXPECT_EQ (machine->setNominalRate (output, 96000.0), 0);
+    settle();
+    const auto writesBefore = watched->rateWrites.load();
+
+    for (int i = 0; i < 20; ++i)
+        menu (1);
+
+    EXPECT_EQ (watched->rateWrites, writesBefore);
+    EXPECT_TRUE (tickedItems (menu (1)).isEmpty());
+}
+
+// Bringing the sides together can wait 300 ms for the second one: that wait must not hold the window.
+TEST_F (PanelMenu, NoRateChangeWaitsOnTheMessageThread)
+{
+    const auto [input, output] = splitSides (44100.0, 48000.0);
+    const auto watched = std::make_shared<RateGlitchingMachine> (machine);
+    platform::setMachine (watched);
+    machine->setAcceptedRates (input, { 44100.0 });
+    startPanel();
+
+    panel->menuItemSelected (8451, 1);
+    panel->setFactoryDefaults();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return watched->rateWrites >= 6; },
+                            10000))
+        << "the arrival, the selection and the reset each write both sides";
+    settle();
+
+    EXPECT_EQ (watched->rateWritesOnMessageThread, 0);
 }
 
 TEST_F (PanelMenu, ARateChangedByAnotherProgramReachesTheReadOutWithoutOpeningAMenu)
