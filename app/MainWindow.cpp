@@ -30,11 +30,15 @@ PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
     // Added to the desktop only now: switching a window on the desktop to the native title bar
     // maps it for a moment, which flashed an empty window in the corner of the screen.
     addToDesktop();
+    windowManagerLimits = std::make_unique<WindowManagerLimits> (*this,
+                                                                 juce::Point<int> (constrainer->getMinimumWidth(), constrainer->getMinimumHeight() + menuBarHeight),
+                                                                 juce::Point<int> (constrainer->getMaximumWidth(), constrainer->getMaximumHeight() + menuBarHeight));
     setVisible (true);
 }
 
 PelvanoApplication::MainWindow::~MainWindow()
 {
+    windowManagerLimits = nullptr;
     windowManagerResizes = nullptr;
     setConstrainer (nullptr);
     constrainer = nullptr;

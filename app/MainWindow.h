@@ -2,6 +2,7 @@
 
 #include "app/PelvanoApplication.h"
 #include "app/QuorBorderBoundsConstrainer.h"
+#include "app/WindowManagerLimits.h"
 #include "app/WindowManagerResizeConstrainer.h"
 
 /** The only top-level window: holds the panel, keeps the content's aspect ratio and restores its
@@ -23,6 +24,7 @@ private:
 
     std::unique_ptr<BorderBoundsConstrainer> constrainer;
     std::unique_ptr<WindowManagerResizeConstrainer> windowManagerResizes;
+    std::unique_ptr<WindowManagerLimits> windowManagerLimits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -1,0 +1,117 @@
+#include "support/EndToEndTest.h"
+#include "support/WindowManager.h"
+
+namespace juce
+{
+inline void PrintTo (const Point<int>& point, std::ostream* os)
+{
+    *os << point.toString();
+}
+} // namespace juce
+
+namespace
+{
+/** The panel under a real window manager, as on a desktop. */
+class UnderAWindowManager : public EndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        windowManager = std::make_unique<WindowManager> (server, juce::File (makeEnvironment()["HOME"]));
+        ASSERT_TRUE (windowManager->isRunning()) << "openbox did not take the screen";
+    }
+
+    XWindowId startAndWaitForWindow()
+    {
+        startPanel();
+        panelWindow = windows.waitForWindow (windowTitle, 15000);
+        return panelWindow;
+    }
+
+    /** The bounds the window keeps over a second; nothing if they change meanwhile. */
+    std::optional<juce::Rectangle<int>> steadyBounds() const
+    {
+        const auto first = windows.getBounds (panelWindow);
+
+        for (int i = 0; i < 20; ++i)
+        {
+            juce::Thread::sleep (50);
+
+            if (windows.getBounds (panelWindow) != first)
+                return std::nullopt;
+        }
+
+        return first;
+    }
+
+    static inline const juce::Point<int> smallest { 374, 316 }, largest { 748, 608 };
+
+    std::unique_ptr<WindowManager> windowManager;
+};
+
+TEST_F (UnderAWindowManager, TheSizeHintsAreThePanelsOwnLimits)
+{
+    ASSERT_NE (startAndWaitForWindow(), 0u);
+
+    const auto [minimum, maximum] = windows.getSizeLimits (panelWindow);
+    EXPECT_EQ (minimum, smallest);
+    EXPECT_EQ (maximum, largest);
+}
+
+TEST_F (UnderAWindowManager, MaximisingEndsOnceAtTheLargestSize)
+{
+    ASSERT_NE (startAndWaitForWindow(), 0u);
+
+    windows.requestMaximise (panelWindow);
+    std::optional<juce::Rectangle<int>> settled;
+    EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                       { return (settled = steadyBounds()).has_value() && settled->getWidth() == largest.x; },
+                                       10000))
+        << "the window never settled at full size: " << windows.getBounds (panelWindow).toString();
+
+    EXPECT_EQ (windows.getBounds (panelWindow).getWidth(), largest.x);
+    EXPECT_EQ (windows.getBounds (panelWindow).getHeight(), largest.y);
+    juce::StringArray seen;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        seen.addIfNotAlreadyThere (windows.getBounds (panelWindow).toString());
+        juce::Thread::sleep (50);
+    }
+
+    EXPECT_EQ (seen.size(), 1) << "the geometry still changes: " << seen.joinIntoString (" | ");
+    saveScreenshot (windows.capture (server.getScreenBounds()), "maximised-under-openbox");
+}
+TEST_F (UnderAWindowManager, ACornerDragKeepsTheContentsAspectWithinTheLimits)
+{
+    ASSERT_NE (startAndWaitForWindow(), 0u);
+    const auto before = windows.getBounds (panelWindow);
+
+    // The grip at the right end of the frame's handle, just below the window.
+    const juce::Point<int> corner (before.getRight() - 10, before.getBottom() + 2);
+    ASSERT_TRUE (drag (corner, corner + juce::Point<int> (250, 40)));
+
+    std::optional<juce::Rectangle<int>> after;
+    ASSERT_TRUE (WindowProbe::waitFor ([&]
+                                       { return (after = steadyBounds()).has_value() && *after != before; },
+                                       10000))
+        << "the drag did not resize the window";
+
+    EXPECT_GT (after->getWidth(), before.getWidth());
+    EXPECT_LE (after->getWidth(), largest.x);
+    EXPECT_NEAR ((double) (after->getHeight() - menuStripHeight) / after->getWidth(), 584.0 / 748.0, 0.005) << after->toString();
+    saveScreenshot (windows.capture (server.getScreenBounds()), "corner-resized-under-openbox");
+}
+
+TEST_F (UnderAWindowManager, TheCloseRequestEndsThePanelWithItsStateSaved)
+{
+    auto& panel = startPanel();
+    panelWindow = windows.waitForWindow (windowTitle, 15000);
+    ASSERT_NE (panelWindow, 0u);
+
+    windows.requestClose (panelWindow);
+    EXPECT_EQ (panel.waitForExit (15000), std::optional<int> (0));
+    EXPECT_TRUE (readSetting ("WindowPosition").has_value());
+}
+} // namespace
