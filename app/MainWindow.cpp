@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/WindowManagerHints.h"
 #include "panel/MainComponent.h"
 
 namespace
@@ -50,6 +51,14 @@ void PelvanoApplication::MainWindow::closeButtonPressed()
         panel->saveVolumeSlidersUI();
 
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+void PelvanoApplication::MainWindow::setKeptOnTop (bool shouldBeKeptOnTop)
+{
+    if (auto* peer = getPeer())
+        windowmanager::setKeptAbove (*peer, shouldBeKeptOnTop);
+
+    keptOnTop = shouldBeKeptOnTop;
 }
 
 void PelvanoApplication::MainWindow::installConstrainer (int menuBarHeight)

@@ -4,17 +4,22 @@
 #include "app/QuorBorderBoundsConstrainer.h"
 #include "app/WindowManagerLimits.h"
 #include "app/WindowManagerResizeConstrainer.h"
+#include "panel/KeptOnTop.h"
 
 /** The only top-level window: holds the panel, keeps the content's aspect ratio and restores its
     last position from the settings file.
 */
-class PelvanoApplication::MainWindow final : public juce::DocumentWindow
+class PelvanoApplication::MainWindow final : public juce::DocumentWindow,
+                                             public KeptOnTop
 {
 public:
     explicit MainWindow (const juce::String& title);
     ~MainWindow() override;
 
     void closeButtonPressed() override;
+
+    bool isKeptOnTop() const override { return keptOnTop; }
+    void setKeptOnTop (bool shouldBeKeptOnTop) override;
 
     BorderBoundsConstrainer* getBorderConstrainer() const noexcept { return constrainer.get(); }
 
@@ -25,6 +30,7 @@ private:
     std::unique_ptr<BorderBoundsConstrainer> constrainer;
     std::unique_ptr<WindowManagerResizeConstrainer> windowManagerResizes;
     std::unique_ptr<WindowManagerLimits> windowManagerLimits;
+    bool keptOnTop = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

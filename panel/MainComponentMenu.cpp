@@ -1,6 +1,7 @@
 #include "panel/MainComponent.h"
 
 #include "device/RegisterDeviceCallBacksMac.h"
+#include "panel/KeptOnTop.h"
 #include "platform/AudioSettings.h"
 
 #include <cmath>
@@ -96,9 +97,11 @@ void MainComponent::menuBarActivated (bool) {}
 juce::PopupMenu MainComponent::createFileMenu() const
 {
     const auto* window = getParentComponent();
+    const auto* keptOnTop = dynamic_cast<const KeptOnTop*> (window);
+    const auto onTop = keptOnTop != nullptr ? keptOnTop->isKeptOnTop() : window != nullptr && window->isAlwaysOnTop();
 
     juce::PopupMenu menu;
-    menu.addItem (alwaysOnTopItem, "Always on top", true, window != nullptr && window->isAlwaysOnTop());
+    menu.addItem (alwaysOnTopItem, "Always on top", true, onTop);
     menu.addSeparator();
     menu.addItem (audioSettingsItem, "macOS Audio Settings");
     menu.addSeparator();
@@ -185,7 +188,9 @@ void MainComponent::changeRateInTheBackground (std::function<double()> change)
 
 void MainComponent::toggleAlwaysOnTop()
 {
-    if (auto* window = getParentComponent())
+    if (auto* keptOnTop = dynamic_cast<KeptOnTop*> (getParentComponent()))
+        keptOnTop->setKeptOnTop (! keptOnTop->isKeptOnTop());
+    else if (auto* window = getParentComponent())
         window->setAlwaysOnTop (! window->isAlwaysOnTop());
 }
 

@@ -114,4 +114,43 @@ TEST_F (UnderAWindowManager, TheCloseRequestEndsThePanelWithItsStateSaved)
     EXPECT_EQ (panel.waitForExit (15000), std::optional<int> (0));
     EXPECT_TRUE (readSetting ("WindowPosition").has_value());
 }
+TEST_F (UnderAWindowManager, AlwaysOnTopKeepsTheWindowAndItsPlaceAndTheManagerKeepsItAbove)
+{
+    ASSERT_NE (startAndWaitForWindow(), 0u);
+    ASSERT_TRUE (waitForControls (panelWindow));
+    const auto before = windows.getBounds (panelWindow);
+
+    for (const auto above : { true, false })
+    {
+        SCOPED_TRACE (above ? "switched on" : "switched off");
+        ASSERT_TRUE (menuStrip().choose (0, { "Down", "Return" }));
+
+        EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                           { return windows.isKeptAbove (panelWindow) == above; },
+                                           5000));
+        EXPECT_EQ (windows.findWindows (windowTitle), juce::Array<XWindowId> (panelWindow)) << "the window was made again";
+        EXPECT_EQ (steadyBounds(), std::optional<juce::Rectangle<int>> (before)) << "the window moved";
+
+        if (above)
+            saveScreenshot (windows.capture (server.getScreenBounds()), "always-on-top-under-openbox");
+    }
+}
+
+TEST_F (UnderAWindowManager, ASecondStartBringsAMinimisedPanelBack)
+{
+    ASSERT_NE (startAndWaitForWindow(), 0u);
+    windows.requestMinimise (panelWindow);
+    ASSERT_TRUE (WindowProbe::waitFor ([&]
+                                       { return windows.isMinimised (panelWindow); },
+                                       5000));
+
+    auto& second = startPanel();
+    EXPECT_EQ (second.waitForExit (15000), std::optional<int> (0)) << "the second start did not hand over";
+
+    EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                       { return ! windows.isMinimised (panelWindow) && windows.findWindows (windowTitle).size() == 1; },
+                                       5000))
+        << "the panel stayed minimised";
+    saveScreenshot (windows.capture (server.getScreenBounds()), "second-start-under-openbox");
+}
 } // namespace
