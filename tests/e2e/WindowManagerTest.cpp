@@ -151,6 +151,13 @@ TEST_F (UnderAWindowManager, ASecondStartBringsAMinimisedPanelBack)
                                        { return ! windows.isMinimised (panelWindow) && windows.findWindows (windowTitle).size() == 1; },
                                        5000))
         << "the panel stayed minimised";
+    // The manager draws the frame first: the light menu strip shows once the panel is on screen again.
+    EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                       {
+                                           const auto strip = windows.capture (windows.getBounds (panelWindow).withHeight (menuStripHeight));
+                                           return strip.isValid() && strip.getPixelAt (strip.getWidth() / 2, strip.getHeight() / 2).getBrightness() > 0.7f; },
+                                       5000))
+        << "the panel came back without its picture";
     saveScreenshot (windows.capture (server.getScreenBounds()), "second-start-under-openbox");
 }
 } // namespace
