@@ -202,8 +202,10 @@ TEST_P (MasterRoundTrips, AMoveAndItsReverseLeaveEveryChannelWhereItWasUnlessItM
     EXPECT_EQ (panel->dbLabels[0]->getText(), juce::String (c.expectedChannelOne, 1) + " dB");
 
     if (c.meanwhile == Meanwhile::nothing)
+    {
         for (int channel = 1; channel <= 8; ++channel)
             EXPECT_EQ (faderValue (channel), before[(size_t) channel - 1]) << "channel " << channel;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
