@@ -1,5 +1,5 @@
-#include "support/EndToEndTest.h"
 #include "support/WindowManager.h"
+#include "support/EndToEndTest.h"
 
 namespace juce
 {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 namespace
 {

@@ -16,8 +16,7 @@ bool managesTheScreen (Display* connection)
     const auto check = XInternAtom (connection, "_NET_SUPPORTING_WM_CHECK", False);
 
     if (XGetWindowProperty (connection, DefaultRootWindow (connection), check, 0, 1, False, AnyPropertyType,
-                            &type, &format, &count, &remaining, &data)
-        != Success)
+                            &type, &format, &count, &remaining, &data) != Success)
         return false;
 
     const auto present = data != nullptr && count == 1;

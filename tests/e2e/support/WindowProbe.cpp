@@ -188,9 +188,8 @@ juce::Array<unsigned long> WindowProbe::getStateAtoms (XWindowId window) const
     unsigned char* data = nullptr;
 
     if (XGetWindowProperty (connection, window, XInternAtom (connection, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
-                            &type, &format, &count, &remaining, &data)
-            == Success
-        && data != nullptr)
+                            &type, &format, &count, &remaining, &data) == Success &&
+        data != nullptr)
     {
         const auto* values = reinterpret_cast<const unsigned long*> (data);
         atoms.addArray (values, (int) count);
