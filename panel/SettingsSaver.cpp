@@ -8,9 +8,7 @@ namespace
 /** A file its owner may not write, whoever runs the panel (root may write it all the same). */
 bool isMarkedReadOnly (const juce::File& file)
 {
-    struct stat status
-    {
-    };
+    struct stat status;
     return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 && (status.st_mode & S_IWUSR) == 0;
 }
 

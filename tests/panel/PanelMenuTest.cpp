@@ -134,6 +134,18 @@ protected:
     }
 
     double rateOf (platform::ObjectId object) { return machine->findAudioDevice (object)->nominalRate; }
+
+    /** Starts the panel on split sides whose input takes no other rate, its rate writes counted;
+        the machine that counts them and the output side. */
+    std::pair<std::shared_ptr<RateGlitchingMachine>, platform::ObjectId> startWithTheInputSideStuckAt (double inputRate, double outputRate)
+    {
+        const auto [input, output] = splitSides (inputRate, outputRate);
+        const auto watched = std::make_shared<RateGlitchingMachine> (machine);
+        platform::setMachine (watched);
+        machine->setAcceptedRates (input, { inputRate });
+        startPanel();
+        return { watched, output };
+    }
 };
 
 TEST_F (PanelMenu, TheMenusHoldEveryItemWithItsExactText)
@@ -254,11 +266,7 @@ TEST_F (PanelMenu, SelectingARateSetsTheInterfaceAndTheReadOut)
 // A storm of rate changes rebuilds the menus hundreds of times a second: each build only reads.
 TEST_F (PanelMenu, BuildingTheConfigMenuWritesNoRateWhileTheSidesDisagree)
 {
-    const auto [input, output] = splitSides (48000.0, 48000.0);
-    const auto watched = std::make_shared<RateGlitchingMachine> (machine);
-    platform::setMachine (watched);
-    machine->setAcceptedRates (input, { 48000.0 });
-    startPanel();
+    const auto [watched, output] = startWithTheInputSideStuckAt (48000.0, 48000.0);
     EXPECT_EQ (machine->setNominalRate (output, 96000.0), 0);
     settle();
     const auto writesBefore = watched->rateWrites.load();
@@ -273,11 +281,7 @@ TEST_F (PanelMenu, BuildingTheConfigMenuWritesNoRateWhileTheSidesDisagree)
 // Bringing the sides together can wait 300 ms for the second one: that wait must not hold the window.
 TEST_F (PanelMenu, NoRateChangeWaitsOnTheMessageThread)
 {
-    const auto [input, output] = splitSides (44100.0, 48000.0);
-    const auto watched = std::make_shared<RateGlitchingMachine> (machine);
-    platform::setMachine (watched);
-    machine->setAcceptedRates (input, { 44100.0 });
-    startPanel();
+    const auto [watched, output] = startWithTheInputSideStuckAt (44100.0, 48000.0);
 
     panel->menuItemSelected (8451, 1);
     panel->setFactoryDefaults();
