@@ -17,7 +17,7 @@ struct Figure
     std::string note;
 };
 
-/** Prints figures as a Markdown table, so that the output can go into the README as it is. */
+/** Prints figures as a Markdown table, so that the output can go into docs/figures.md as it is. */
 class FigureTable final
 {
 public:
