@@ -45,6 +45,23 @@ protected:
         return first;
     }
 
+    /** A drag at a hand's pace: the manager takes the press as the start of a resize only once
+        it has seen the pointer over its grip. */
+    bool dragSlowly (juce::Point<int> from, juce::Point<int> to) const
+    {
+        juce::StringArray arguments { "mousemove", juce::String (from.x), juce::String (from.y), "sleep", "0.2", "mousedown", "1", "sleep", "0.2" };
+        constexpr int steps = 10;
+
+        for (int i = 1; i <= steps; ++i)
+        {
+            const auto at = from + (to - from) * i / steps;
+            arguments.addArray ({ "mousemove", juce::String (at.x), juce::String (at.y), "sleep", "0.05" });
+        }
+
+        arguments.addArray ({ "sleep", "0.2", "mouseup", "1" });
+        return xdotool (arguments);
+    }
+
     static inline const juce::Point<int> smallest { 374, 316 }, largest { 748, 608 };
 
     std::unique_ptr<WindowManager> windowManager;
@@ -90,7 +107,7 @@ TEST_F (UnderAWindowManager, ACornerDragKeepsTheContentsAspectWithinTheLimits)
 
     // The grip at the right end of the frame's handle, just below the window.
     const juce::Point<int> corner (before.getRight() - 10, before.getBottom() + 2);
-    ASSERT_TRUE (drag (corner, corner + juce::Point<int> (250, 40)));
+    ASSERT_TRUE (dragSlowly (corner, corner + juce::Point<int> (250, 40)));
 
     std::optional<juce::Rectangle<int>> after;
     ASSERT_TRUE (WindowProbe::waitFor ([&]
