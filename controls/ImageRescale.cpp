@@ -10,6 +10,11 @@ namespace
 constexpr int pixelsWorthSplitting = 32 * 1024;
 constexpr int mostBands = 4;
 
+juce::AffineTransform scalingTo (const juce::Image& source, int width, int height)
+{
+    return juce::AffineTransform::scale ((float) width / (float) source.getWidth(), (float) height / (float) source.getHeight());
+}
+
 /** The picture drawn at the target's size, as far as these rows of it go. Every band takes the
     same transform, so each row comes out as a single drawing gives it. */
 void drawRows (const juce::Image& source, juce::Image& target, juce::Rectangle<int> rows)
@@ -18,8 +23,7 @@ void drawRows (const juce::Image& source, juce::Image& target, juce::Rectangle<i
     juce::Graphics g (target);
     g.reduceClipRegion (rows);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImageTransformed (source, juce::AffineTransform::scale ((float) target.getWidth() / (float) source.getWidth(),
-                                                                  (float) target.getHeight() / (float) source.getHeight()));
+    g.drawImageTransformed (source, scalingTo (source, target.getWidth(), target.getHeight()));
 }
 
 void copyRows (const juce::Image& band, juce::Image& result, juce::Rectangle<int> rows)
@@ -97,4 +101,16 @@ juce::Image rescaleCleanly (const juce::Image& source, int width, int height)
         return source;
 
     return rescaleInBands (source, width, height, countBands (width, height));
+}
+
+juce::Image rescaleArea (const juce::Image& source, int width, int height, juce::Rectangle<int> area)
+{
+    if (! source.isValid() || width <= 0 || height <= 0 || area.isEmpty())
+        return {};
+
+    juce::Image part (source.getFormat(), area.getWidth(), area.getHeight(), true);
+    juce::Graphics g (part);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImageTransformed (source, scalingTo (source, width, height).translated ((float) -area.getX(), (float) -area.getY()));
+    return part;
 }

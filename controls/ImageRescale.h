@@ -14,3 +14,7 @@ juce::Image rescaleCleanly (const juce::Image& source, int width, int height);
     but the first; rescaleCleanly takes it for large pictures, with a band per usable processor.
     The source must be valid, the size not empty, and bands from 1 to the height. */
 juce::Image rescaleInBands (const juce::Image& source, int width, int height, int bands);
+
+/** One area of the image rescaled as rescaleCleanly does, drawn on its own: the area is in the
+    rescaled image's coordinates. An invalid image or an empty size or area gives a null image. */
+juce::Image rescaleArea (const juce::Image& source, int width, int height, juce::Rectangle<int> area);

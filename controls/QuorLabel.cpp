@@ -31,13 +31,28 @@ juce::Font QuordBLabelLookAndFeel::getLabelFont (juce::Label& label)
     if (! lock.lockWasGained())
         return measureFont;
 
+    // A scaled label's width was cut to whole pixels: the text is measured against the base width
+    // it may have come from, up to one pixel more.
+    const auto baseWidth = ((float) label.getWidth() + (artworkScale == 1.0f ? 0.0f : 1.0f)) / artworkScale;
     auto height = 20;
     measureFont.setHeight (limitedHeight (height));
 
-    while (! fits (measureFont, measureText, label) && limitedHeight (height) > lowestHeight)
+    while (measureFont.getStringWidthFloat (measureText) > baseWidth && limitedHeight (height) > lowestHeight)
         measureFont.setHeight (limitedHeight (--height));
 
-    return plainFont (height);
+    if (artworkScale == 1.0f)
+        return plainFont (height);
+
+    return juce::Font (juce::jlimit (lowestHeight, 10000.0f, limitedHeight (height) * artworkScale), juce::Font::plain);
+}
+
+juce::BorderSize<int> QuordBLabelLookAndFeel::getLabelBorderSize (juce::Label& label)
+{
+    const auto border = label.getBorderSize();
+    const auto scaled = [this] (int size)
+    { return juce::roundToInt ((float) size * artworkScale); };
+
+    return { scaled (border.getTop()), scaled (border.getLeft()), scaled (border.getBottom()), scaled (border.getRight()) };
 }
 
 juce::Font QuorSamplerateLabelLookAndFeel::getLabelFont (juce::Label& label)

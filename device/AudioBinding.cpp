@@ -164,3 +164,9 @@ void CreateInputDeviceArray (CFStringRef deviceName, CFStringRef manufacturerNam
     runPass (*devices, { kAudioDevicePropertyScopeInput, gInAudioObjectID, gOutAudioObjectID }, deviceName, manufacturerName, descriptor);
     runPass (*devices, { kAudioDevicePropertyScopeOutput, gOutAudioObjectID, gInAudioObjectID }, deviceName, manufacturerName, descriptor);
 }
+
+std::string readAbsenceReason()
+{
+    const auto reason = readString (kAudioObjectSystemObject, kQuorHardwarePropertyAbsenceReason, kAudioObjectPropertyScopeGlobal);
+    return reason != nullptr ? toJuceString (reason.get()).toStdString() : std::string();
+}

@@ -3,6 +3,7 @@
 #include "platform/CoreAudio.h"
 
 #include <atomic>
+#include <string>
 
 /** The bound interface's CoreAudio objects, 0 while none. Atomic because the property listener
     reads them on the hardware layer's thread while the message thread binds and clears them. */
@@ -12,3 +13,6 @@ extern std::atomic<AudioObjectID> gOutAudioObjectID;
 /** Finds the devices named like the interface in the hardware's list, attaches the property
     listener to each and records the last one per side. Sends no event. */
 void CreateInputDeviceArray (CFStringRef deviceName, CFStringRef manufacturerName, void* descriptor);
+
+/** What the machine says keeps an interface from being found; empty when it knows of nothing. */
+std::string readAbsenceReason();

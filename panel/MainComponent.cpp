@@ -48,6 +48,7 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
     describeControls();
     setButtonsAndSlidersVisible (false);
     registerForDeviceEvents();
+    updateInterfaceNotes();
 
     resized();
     startTimer (ownWriteGuardTimer, 100);
@@ -65,6 +66,8 @@ MainComponent::~MainComponent()
     setButtonsAndSlidersVisible (false);
 
     sampleRateLabel->setLookAndFeel (nullptr);
+    interfaceStateLabel->setLookAndFeel (nullptr);
+    tooltipWindow.setLookAndFeel (nullptr);
     menuBar->setLookAndFeel (nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     menuBar = nullptr;

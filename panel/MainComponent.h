@@ -5,6 +5,7 @@
 #include "controls/QuorLabel.h"
 #include "controls/SliderLookAndFeel.h"
 #include "controls/SliderStereoGroup.h"
+#include "controls/TooltipLookAndFeel.h"
 #include "device/DeviceDescriptor.h"
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
@@ -42,6 +43,7 @@ public:
     void menuBarActivated (bool isActive) override;
 
     void timerCallback (int timerID) override;
+    void mouseUp (const juce::MouseEvent& event) override;
 
     //==============================================================================
     void saveVolumeSlidersUI();
@@ -125,6 +127,13 @@ public:
     std::unique_ptr<juce::Label> masterDbLabelRight = std::make_unique<juce::Label>();
     std::unique_ptr<juce::Label> sampleRateLabel = std::make_unique<juce::Label> ("currentSampleRate");
 
+    // In the read-out, in place of the sample rate while no interface is there, and a line
+    // below it: why none is there, or that the interface is muted (a click unmutes it).
+    std::unique_ptr<juce::Label> interfaceStateLabel = std::make_unique<juce::Label> ("interfaceState");
+    std::unique_ptr<juce::Label> interfaceNoteLabel = std::make_unique<juce::Label> ("interfaceNote");
+    static inline const juce::String noInterfaceText { "No Pelvano connected" };
+    static inline const juce::String interfaceMutedText { "Muted elsewhere: click to unmute" };
+
     std::unique_ptr<LevelMeter2> levelMeter1 = std::make_unique<LevelMeter2>();
     std::unique_ptr<LevelMeter2> levelMeter2 = std::make_unique<LevelMeter2>();
     std::unique_ptr<LevelMeter2> levelMeter3 = std::make_unique<LevelMeter2>();
@@ -138,6 +147,7 @@ public:
     MenuRebuilder menuRebuilder { *this };
 
     // JUCE shows a control's tooltip only through a tooltip window in its hierarchy.
+    TooltipLookAndFeel tooltipLookAndFeel { *this };
     juce::TooltipWindow tooltipWindow { this };
 
     // Views only: every element is owned by its member above.
@@ -158,8 +168,10 @@ private:
     void configLevelMeter (LevelMeter2* meter, const juce::Image& litStrip, const juce::Image& unlitStrip);
     void configureButtons();
     void describeControls();
+    void configureInterfaceNotes();
+    void updateInterfaceNotes();
     void cutMeterStrips (const juce::Image& litImage, int stripOffset);
-    void cutButtonImages (const juce::Image& litImage, int stripOffset);
+    void fitButtonImages();
     void placeControls (double scaleX, double scaleY);
     void attachMeters();
     void detachMeters();
@@ -181,21 +193,25 @@ private:
     void changeRateInTheBackground (std::function<double()> change);
     void toggleAlwaysOnTop();
     void askForFactoryDefaults();
+    void openSoundSettings();
     static void quitApplication();
 
     //==============================================================================
     void handleMuteClick (juce::Button& button);
-    void storeMuteStates();
+    void releaseMute (int channelIndex);
     void writeMutes();
     void writeChannelVolumes();
+    void writeMovedChannels();
     void applyMasterMove();
     void moveChannelWithMaster (int channelIndex, double move);
     void forgetMasterShortfallOfMovedChannels();
     void showMasterLevels();
+    void takeChannelVolume (int channelIndex, double decibels);
     void writeChannelVolume (int channelIndex, double decibels);
     void writeFactoryDeviceState();
     bool isChannelMuted (int channelIndex) const;
     double getFaderValue (int channelIndex) const;
+    double getChannelVolume (int channelIndex) const;
 
     /** A dB read-out: one decimal, then " dB". */
     static juce::String formatDecibels (double decibels);
@@ -210,6 +226,7 @@ private:
     void readDeviceVolumes();
     void followDeviceVolumes();
     void followDeviceVolume (int channelIndex);
+    void showChannelVolume (int channelIndex, double decibels);
     bool isTakenOverByThePanel (int channelIndex) const;
 
     //==============================================================================
@@ -217,10 +234,26 @@ private:
     void resetControls();
     static bool isInterfaceBound();
 
-    // The fader values when the interface's volumes were last read for the follow-up, and the
-    // channels written since: the follow-up must not take back what the panel has done since.
+    // What each channel plays while it is not muted: the fader's value for a channel the user
+    // moved, the interface's own for one another program set, which may lie between the faders'
+    // steps or below their range. Stored and pushed back as it is.
+    std::array<double, 8> channelVolumes {};
+
+    // The fader position that stands for each channel's volume: a fader elsewhere has been moved.
+    std::array<double, 8> faderPositionsOfVolumes {};
+
+    // The channels the interface was last given the mute floor for.
+    std::bitset<8> mutesOnInterface;
+
+    // The fader values when the interface's volumes were last read for the follow-up, the
+    // channels written since, and the reads that succeeded: the follow-up must not take back
+    // what the panel has done since, nor take a value it could not read.
     std::array<double, 8> fadersAtVolumeRead {};
     std::bitset<8> writtenSinceVolumeRead;
+    std::bitset<8> volumesRead;
+
+    // Another program's change may land while the panel's own writes echo: read again after.
+    bool changedDuringOwnWrite = false;
 
     // Per channel, the part of the master's moves that its range could not take, and the value
     // the master left it at: a move back gives that part back unless the channel moved since.

@@ -18,6 +18,8 @@ void MainComponent::buttonClicked (juce::Button* button)
 {
     if (muteButtons.contains (dynamic_cast<juce::ImageButton*> (button)))
         handleMuteClick (*button);
+    else if (linkButtons.contains (dynamic_cast<juce::ImageButton*> (button)))
+        storeControlState();
 
     menuItemsChanged();
 }
@@ -59,16 +61,25 @@ void MainComponent::handleMuteClick (juce::Button& button)
         }
     }
 
-    storeMuteStates();
+    storeControlState();
     actionListenerCallback ("mute_update");
 }
 
-void MainComponent::storeMuteStates()
+void MainComponent::releaseMute (int channelIndex)
 {
-    auto* settings = appProperties.getUserSettings();
+    auto& masterMute = *muteButtons[masterMuteIndexFor (channelIndex)];
 
-    for (auto* mute : muteButtons)
-        settings->setValue (mute->getName(), mute->getToggleState() ? "true" : "false");
+    // The master's other channels stay muted, each by its own button.
+    if (masterMute.getToggleState())
+    {
+        for (int i = channelIndex % 2; i < masterMuteLeft; i += 2)
+            muteButtons[i]->setToggleState (true, juce::dontSendNotification);
+
+        masterMute.setToggleState (false, juce::dontSendNotification);
+    }
+
+    muteButtons[channelIndex]->setToggleState (false, juce::dontSendNotification);
+    mutesOnInterface.reset ((size_t) channelIndex);
 }
 
 //==============================================================================
@@ -86,8 +97,16 @@ void MainComponent::writeMutes()
 {
     ownWritePending = true;
 
+    // Only the channels whose mute changed: another program's volume on the others stays.
     for (int i = 0; i < 8; ++i)
-        writeChannelVolume (i, isChannelMuted (i) ? muteFloorDecibels : getFaderValue (i));
+    {
+        const auto muted = isChannelMuted (i);
+
+        if (muted != mutesOnInterface[(size_t) i])
+            writeChannelVolume (i, muted ? muteFloorDecibels : getChannelVolume (i));
+
+        mutesOnInterface.set ((size_t) i, muted);
+    }
 
     startTimer (ownWriteGuardTimer, 100);
 }
@@ -96,11 +115,29 @@ void MainComponent::writeChannelVolumes()
 {
     forgetMasterShortfallOfMovedChannels();
     ownWritePending = true;
-
-    for (int i = 0; i < 2 * sliderGroups.size(); ++i)
-        setHWVolumeAndDbLabel (i, getFaderValue (i));
-
+    writeMovedChannels();
     startTimer (ownWriteGuardTimer, 100);
+}
+
+void MainComponent::writeMovedChannels()
+{
+    // Only the faders that moved: another program's volume on the others stays.
+    for (int i = 0; i < 2 * sliderGroups.size(); ++i)
+    {
+        if (getFaderValue (i) != faderPositionsOfVolumes[(size_t) i])
+        {
+            takeChannelVolume (i, getFaderValue (i));
+            setHWVolumeAndDbLabel (i, channelVolumes[(size_t) i]);
+        }
+    }
+
+    storeControlState();
+}
+
+void MainComponent::takeChannelVolume (int channelIndex, double decibels)
+{
+    channelVolumes[(size_t) channelIndex] = decibels;
+    faderPositionsOfVolumes[(size_t) channelIndex] = getFaderValue (channelIndex);
 }
 
 void MainComponent::applyMasterMove()
@@ -120,6 +157,7 @@ void MainComponent::applyMasterMove()
         moveChannelWithMaster (2 * g + 1, moveRight);
     }
 
+    writeMovedChannels();
     startTimer (ownWriteGuardTimer, 100);
     lastMasterLeft = left;
     lastMasterRight = right;
@@ -132,12 +170,12 @@ void MainComponent::moveChannelWithMaster (int channelIndex, double move)
     const auto index = (size_t) channelIndex;
 
     // The faders' range clamps and snaps the moved value; what it cannot take is kept for the
-    // move back, so that a master move and its reverse leave the channel where it was.
+    // move back, so that a master move and its reverse leave the channel where it was. The
+    // channels whose faders moved are written after.
     const auto wanted = fader.getValue() + masterShortfall[index] + move;
     fader.setValue (wanted, juce::dontSendNotification);
     masterShortfall[index] = wanted - fader.getValue();
     masterPlacedValues[index] = fader.getValue();
-    setHWVolumeAndDbLabel (channelIndex, fader.getValue());
 }
 
 void MainComponent::forgetMasterShortfallOfMovedChannels()
@@ -184,6 +222,13 @@ double MainComponent::getFaderValue (int channelIndex) const
 {
     const auto& group = *sliderGroups[channelIndex / 2];
     return (channelIndex % 2 == 0 ? group.leftSlider : group.rightSlider).getValue();
+}
+
+double MainComponent::getChannelVolume (int channelIndex) const
+{
+    // A fader moved since is what the user asked for, though its message may still be on its way.
+    const auto fader = getFaderValue (channelIndex);
+    return fader != faderPositionsOfVolumes[(size_t) channelIndex] ? fader : channelVolumes[(size_t) channelIndex];
 }
 
 juce::String MainComponent::formatDecibels (double decibels)

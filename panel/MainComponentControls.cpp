@@ -1,6 +1,8 @@
 #include "panel/MainComponent.h"
 
+#include "controls/ImageRescale.h"
 #include "device/AudioBinding.h"
+#include "panel/PanelBackgrounds.h"
 #include "platform/OutputLevels.h"
 #include "resources/QuorBinaryData.h"
 
@@ -51,6 +53,8 @@ constexpr LayoutFractions layoutTable[] {
     { 0.513369f, 0.172945f, 0.0240642f, 0.5f },
     { 0.574866f, 0.172945f, 0.0240642f, 0.5f },
     { 0.687166f, 0.172945f, 0.0240642f, 0.5f },
+    { 0.200535f, 0.876712f, 0.296791f, 0.0650685f }, // interfaceStateLabel, where the sample rate shows
+    { 0.200535f, 0.940068f, 0.296791f, 0.0376712f }, // interfaceNoteLabel, the line below it
 };
 
 juce::Image cut (const juce::Image& source, juce::Rectangle<int> area)
@@ -101,7 +105,8 @@ void MainComponent::configureControls (const juce::Image& litImage, int stripOff
 
     configureButtons();
     cutMeterStrips (litImage, stripOffset);
-    cutButtonImages (litImage, stripOffset);
+    fitButtonImages();
+    configureInterfaceNotes();
 }
 
 void MainComponent::configSlider (SliderStereoGroup* group, int x, int y, int width, int height, bool)
@@ -173,18 +178,25 @@ void MainComponent::configLevelMeter (LevelMeter2* meter, const juce::Image& lit
     levelMeters.add (meter);
 }
 
-void MainComponent::cutButtonImages (const juce::Image& litImage, int stripOffset)
+void MainComponent::fitButtonImages()
 {
+    // A button scaling its own pictures picks single pixels, which turns a small M into an N: each
+    // gets the artwork under it as the whole artwork is filtered down to the panel's size.
     const auto transparent = juce::Colours::transparentBlack;
+    const auto lit = getLitBackground();
 
     for (auto* button : getButtonsInPanelOrder())
     {
-        const auto area = button->getBounds().translated (0, -stripOffset);
-        button->setImages (false, true, true,
-                           cut (backgroundImage, area), 1.0f, transparent,
-                           cut (backgroundImage, area), 1.0f, transparent,
-                           cut (litImage, area), 1.0f, transparent,
-                           0.0f);
+        const auto area = button->getBounds().translated (0, -menuBarHeight);
+        const auto unlitCut = cut (backgroundImage, area);
+        const auto litCut = rescaleArea (lit, backgroundImage.getWidth(), backgroundImage.getHeight(), area);
+
+        if (unlitCut.isValid() && litCut.isValid())
+            button->setImages (false, true, true,
+                               unlitCut, 1.0f, transparent,
+                               unlitCut, 1.0f, transparent,
+                               litCut, 1.0f, transparent,
+                               0.0f);
     }
 }
 
@@ -193,6 +205,9 @@ void MainComponent::placeControls (double scaleX, double scaleY)
 {
     for (auto* group : getAllGroups())
         group->setBounds (group->getNewPos (scaleX, scaleY));
+
+    if (const auto scale = juce::jmin (scaleX, scaleY); scale > 0.0)
+        dBLabelLookAndFeel.artworkScale = (float) scale;
 
     // Single precision and truncation, as the artwork's fractions were made for.
     const auto width = (float) getWidth();
@@ -207,6 +222,13 @@ void MainComponent::placeControls (double scaleX, double scaleY)
                                 (int) (f.width * width),
                                 (int) (f.height * height));
     }
+
+    fitButtonImages();
+
+    // Small beside the read-out, but never below a size that can be read.
+    constexpr float smallestLegibleHeight = 9.0f;
+    const auto noteHeight = (float) interfaceNoteLabel->getHeight();
+    interfaceNoteLabel->setFont (juce::Font (juce::jmin (noteHeight, juce::jmax (smallestLegibleHeight, noteHeight * 0.6f))));
 }
 
 void MainComponent::setButtonsAndSlidersVisible (bool visible)
@@ -285,6 +307,7 @@ juce::Array<juce::Component*> MainComponent::getControlsInLayoutOrder() const
     controls.addArray ({ masterDbLabelLeft.get(), masterDbLabelRight.get(), sampleRateLabel.get() });
     controls.addArray (getButtonsInPanelOrder());
     controls.addArray (getMetersInChannelOrder());
+    controls.addArray ({ interfaceStateLabel.get(), interfaceNoteLabel.get() });
     return controls;
 }
 

@@ -80,6 +80,7 @@ void MainComponent::handleDeviceArrival()
     }
 
     setButtonsAndSlidersVisible (true);
+    updateInterfaceNotes();
 
     for (int i = 0; i < 2 * sliderGroups.size(); ++i)
     {
@@ -87,7 +88,8 @@ void MainComponent::handleDeviceArrival()
         if (isChannelMuted (i))
             writeChannelVolume (i, muteFloorDecibels);
 
-        setHWVolumeAndDbLabel (i, getFaderValue (i));
+        mutesOnInterface.set ((size_t) i, isChannelMuted (i));
+        setHWVolumeAndDbLabel (i, getChannelVolume (i));
     }
 
     restoreVolumeSlidersUI();
@@ -121,6 +123,7 @@ void MainComponent::handleDeviceArrival()
 void MainComponent::handleDeviceRemoval()
 {
     setButtonsAndSlidersVisible (false);
+    updateInterfaceNotes();
     saveVolumeSlidersUI();
     detachMeters();
 }
@@ -128,7 +131,11 @@ void MainComponent::handleDeviceRemoval()
 void MainComponent::handlePropertyChange()
 {
     // While our own writes may still be echoing back, the change is taken to be ours.
-    if (! ownWritePending)
+    if (ownWritePending)
+    {
+        changedDuringOwnWrite = true;
+    }
+    else
     {
         readDeviceVolumes();
         startTimer (faderFollowUpTimer, 100);
@@ -144,8 +151,13 @@ void MainComponent::readDeviceVolumes()
         const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (i + 1) };
         Float32 decibels = 0.0f;
         UInt32 size = sizeof (decibels);
-        AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels);
-        hwVolumes[(size_t) i] = decibels;
+        const auto status = AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels);
+
+        // A channel that could not be read keeps what the panel last knew of it.
+        volumesRead.set ((size_t) i, status == kAudioHardwareNoError);
+
+        if (volumesRead[(size_t) i])
+            hwVolumes[(size_t) i] = decibels;
     }
 
     for (int i = 0; i < 2 * sliderGroups.size(); ++i)

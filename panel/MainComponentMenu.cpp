@@ -80,7 +80,7 @@ void MainComponent::menuItemSelected (int menuItemID, int)
     else if (menuItemID == alwaysOnTopItem)
         toggleAlwaysOnTop();
     else if (menuItemID == audioSettingsItem)
-        platform::openAudioSettings();
+        openSoundSettings();
     else if (menuItemID == exitItem)
         quitApplication();
     else if (menuItemID == factoryDefaultsItem)
@@ -103,7 +103,7 @@ juce::PopupMenu MainComponent::createFileMenu() const
     juce::PopupMenu menu;
     menu.addItem (alwaysOnTopItem, "Always on top", true, onTop);
     menu.addSeparator();
-    menu.addItem (audioSettingsItem, "macOS Audio Settings");
+    menu.addItem (audioSettingsItem, "Sound Settings");
     menu.addSeparator();
     menu.addItem (exitItem, "Exit");
     return menu;
@@ -124,6 +124,7 @@ juce::PopupMenu MainComponent::createConfigMenu()
     menu.addSubMenu ("Sample rate", rates);
 
     setSampleRateLabelText (currentRate);
+    updateInterfaceNotes();
     return menu;
 }
 
@@ -214,6 +215,26 @@ void MainComponent::askForFactoryDefaults()
                                           panel->setFactoryDefaults();
                                           panel->menuItemsChanged();
                                       } });
+}
+
+void MainComponent::openSoundSettings()
+{
+    if (platform::openAudioSettings())
+        return;
+
+    // A menu item that does nothing looks broken: say what is missing instead.
+    juce::StringArray programs;
+
+    for (const auto& program : platform::getAudioSettingsPrograms())
+        programs.add (juce::File (program.path).getFileName());
+
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::InfoIcon)
+                             .withTitle ("Sound Settings")
+                             .withMessage ("No sound settings program is installed. Install one of these to open it from here: " + programs.joinIntoString (", ") + ".")
+                             .withButton ("OK")
+                             .withAssociatedComponent (this);
+    juce::AlertWindow::showAsync (options, nullptr);
 }
 
 void MainComponent::quitApplication()

@@ -27,10 +27,11 @@ void MainComponent::storeControlState()
 {
     auto* settings = appProperties.getUserSettings();
 
-    for (auto* group : sliderGroups)
+    for (int i = 0; i < sliderGroups.size(); ++i)
     {
-        settings->setValue (faderKey (*group, group->leftSlider), group->leftSlider.getValue());
-        settings->setValue (faderKey (*group, group->rightSlider), group->rightSlider.getValue());
+        const auto& group = *sliderGroups[i];
+        settings->setValue (faderKey (group, group.leftSlider), getChannelVolume (2 * i));
+        settings->setValue (faderKey (group, group.rightSlider), getChannelVolume (2 * i + 1));
     }
 
     for (auto* buttons : { &muteButtons, &linkButtons })
@@ -49,6 +50,8 @@ void MainComponent::restoreVolumeSlidersUI()
         const auto right = parseStoredFaderValue (settings->getValue (faderKey (group, group.rightSlider), "0.0"));
 
         group.setLevels (left, right);
+        takeChannelVolume (2 * i, left);
+        takeChannelVolume (2 * i + 1, right);
         dbLabels[2 * i]->setText (formatDecibels (left), juce::dontSendNotification);
         dbLabels[2 * i + 1]->setText (formatDecibels (right), juce::dontSendNotification);
     }
@@ -68,6 +71,7 @@ void MainComponent::setFactoryDefaults()
 
     writeFactoryDeviceState();
     resetControls();
+    storeControlState();
 }
 
 void MainComponent::writeFactoryDeviceState()
@@ -81,12 +85,17 @@ void MainComponent::writeFactoryDeviceState()
 
     for (int i = 0; i < 8; ++i)
         writeChannelVolume (i, 0.0);
+
+    mutesOnInterface.reset();
 }
 
 void MainComponent::resetControls()
 {
     for (auto* group : getAllGroups())
         group->setLevels (0.0, 0.0);
+
+    for (int i = 0; i < 2 * sliderGroups.size(); ++i)
+        takeChannelVolume (i, 0.0);
 
     for (auto* mute : muteButtons)
         mute->setToggleState (false, juce::dontSendNotification);

@@ -1,11 +1,16 @@
 #include "panel/MainComponent.h"
 
+#include <utility>
+
 void MainComponent::timerCallback (int timerID)
 {
     if (timerID == ownWriteGuardTimer)
     {
         stopTimer (ownWriteGuardTimer);
         ownWritePending = false;
+
+        if (std::exchange (changedDuringOwnWrite, false))
+            handlePropertyChange();
     }
     else if (timerID == faderFollowUpTimer)
     {
@@ -17,8 +22,10 @@ void MainComponent::timerCallback (int timerID)
 void MainComponent::followDeviceVolumes()
 {
     for (int i = 0; i < 2 * sliderGroups.size(); ++i)
-        if (! isTakenOverByThePanel (i))
+        if (volumesRead[(size_t) i] && ! isTakenOverByThePanel (i))
             followDeviceVolume (i);
+
+    storeControlState();
 }
 
 bool MainComponent::isTakenOverByThePanel (int channelIndex) const
@@ -30,25 +37,33 @@ bool MainComponent::isTakenOverByThePanel (int channelIndex) const
 
 void MainComponent::followDeviceVolume (int channelIndex)
 {
-    auto& group = *sliderGroups[channelIndex / 2];
-    const auto isLeft = channelIndex % 2 == 0;
     const auto volume = hwVolumes[(size_t) channelIndex];
-    auto& mute = *muteButtons[channelIndex];
 
-    if (! mute.getToggleState())
+    if (! isChannelMuted (channelIndex))
     {
-        // Another program's value replaces whatever the master still owed the channel.
-        if (volume != (isLeft ? group.leftSlider : group.rightSlider).getValue())
-            masterShortfall[(size_t) channelIndex] = 0.0;
-
-        // Set without notification: following the device must not write back to it.
-        (isLeft ? group.leftValue : group.rightValue) = volume;
-        (isLeft ? group.leftSlider : group.rightSlider).setValue (volume, juce::dontSendNotification);
-        dbLabels[channelIndex]->setText (formatDecibels (volume), juce::dontSendNotification);
+        showChannelVolume (channelIndex, volume);
     }
     else if (volume > muteFloorDecibels)
     {
-        // A muted channel that another program raised above the floor is no longer muted.
-        mute.setToggleState (false, juce::dontSendNotification);
+        // A muted channel that another program raised above the floor is no longer muted, and
+        // plays what that program set.
+        releaseMute (channelIndex);
+        showChannelVolume (channelIndex, volume);
     }
+}
+
+void MainComponent::showChannelVolume (int channelIndex, double decibels)
+{
+    auto& group = *sliderGroups[channelIndex / 2];
+    const auto isLeft = channelIndex % 2 == 0;
+
+    // Another program's value replaces whatever the master still owed the channel.
+    if (decibels != channelVolumes[(size_t) channelIndex])
+        masterShortfall[(size_t) channelIndex] = 0.0;
+
+    // Set without notification: following the device must not write back to it.
+    (isLeft ? group.leftValue : group.rightValue) = decibels;
+    (isLeft ? group.leftSlider : group.rightSlider).setValue (decibels, juce::dontSendNotification);
+    dbLabels[channelIndex]->setText (formatDecibels (decibels), juce::dontSendNotification);
+    takeChannelVolume (channelIndex, decibels);
 }

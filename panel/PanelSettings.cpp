@@ -2,6 +2,7 @@
 
 #include "panel/SettingsFileLayout.h"
 
+#include <cmath>
 #include <map>
 
 juce::File getUserConfigFolder()
@@ -130,10 +131,12 @@ double parseStoredFaderValue (const juce::String& text)
     const auto value = text.getDoubleValue();
 
     // "-0" is in range but would read "-0.0 dB"; the fader's top is plain 0.
-    if (value == 0.0)
+    if (value == 0.0 || std::isnan (value) || value > 0.0)
         return 0.0;
 
-    return value >= -63.5 && value <= 0.0 ? value : 0.0;
+    // Below the faders' range is another program's volume, stored as the interface had it; far
+    // below any interface's, it is written as the quietest the faders hold, never louder.
+    return value >= quietestStoredDecibels ? value : -63.5;
 }
 
 bool parseStoredMute (const juce::String& text)

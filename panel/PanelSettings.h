@@ -28,7 +28,11 @@ juce::File getUserConfigFolder();
 /*  How the stored control values read back. Anything the panel did not write itself, such as a
     damaged or hand-edited file, falls back to the control's default. */
 
-/** A stored fader position in dB, or 0 dB when it is not a number inside the faders' range. */
+/** Quieter than any interface plays: a stored volume below it is no volume an interface had. */
+constexpr double quietestStoredDecibels = -144.0;
+
+/** A stored channel volume in dB: 0 dB when it is no number or above the faders' range, the
+    faders' floor when it is below quietestStoredDecibels. */
 double parseStoredFaderValue (const juce::String& text);
 
 /** A stored mute is on only when it is exactly "true". */

@@ -1,7 +1,9 @@
 #include "panel/SettingsSaver.h"
 
+#include <fcntl.h>
 #include <iostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -18,6 +20,19 @@ void tellOnce (bool& told, const juce::String& line)
         std::cerr << "Pelvano: " << line << std::endl;
 
     told = true;
+}
+
+/** Makes the file's new name in its folder outlast a power cut, as its bytes already do. */
+bool syncFolder (const juce::File& folder)
+{
+    const auto descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return false;
+
+    const auto synced = ::fsync (descriptor) == 0;
+    ::close (descriptor);
+    return synced;
 }
 } // namespace
 
@@ -87,6 +102,7 @@ bool writeSettingsFile (const juce::PropertySet& settings, const juce::File& fil
         if (! out.openedOk() || ! out.writeText (text, false, false, nullptr))
             return false;
 
+        // Flushing a file stream syncs the file to disk.
         out.flush();
 
         if (out.getStatus().failed())
@@ -94,5 +110,5 @@ bool writeSettingsFile (const juce::PropertySet& settings, const juce::File& fil
     }
 
     // A write that stops part way reports no error, so the file must be seen to hold every byte.
-    return temporary.getFile().getSize() == (juce::int64) text.getNumBytesAsUTF8() && temporary.overwriteTargetFileWithTemporary();
+    return temporary.getFile().getSize() == (juce::int64) text.getNumBytesAsUTF8() && temporary.overwriteTargetFileWithTemporary() && syncFolder (file.getParentDirectory());
 }

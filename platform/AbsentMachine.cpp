@@ -7,9 +7,13 @@
 
 namespace platform
 {
-Status AbsentMachine::getAudioProperty (ObjectId, const PropertyAddress&, PropertyValue&)
+Status AbsentMachine::getAudioProperty (ObjectId object, const PropertyAddress& address, PropertyValue& value)
 {
-    return kAudioHardwareNotRunningError;
+    if (object != kAudioObjectSystemObject || address.selector != kQuorHardwarePropertyAbsenceReason)
+        return kAudioHardwareNotRunningError;
+
+    value = std::string ("No audio system is running");
+    return kAudioHardwareNoError;
 }
 
 Status AbsentMachine::setAudioProperty (ObjectId, const PropertyAddress&, const PropertyValue&)

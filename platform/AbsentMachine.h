@@ -6,7 +6,7 @@ namespace platform
 {
 /** What the platform stands on before a machine is chosen: no audio hardware running, nothing
     on the USB bus, no power messages. Every audio call fails as it does while the audio system
-    is not running, so nothing can be bound by accident.
+    is not running, so nothing can be bound by accident; asked why, it says just that.
 */
 class AbsentMachine final : public Machine
 {

@@ -73,9 +73,13 @@ void startDetached (const char* path, const std::vector<const char*>& arguments)
         ::waitpid (child, nullptr, 0);
 }
 
-void openAudioSettings()
+bool openAudioSettings()
 {
-    if (const auto* program = findAudioSettingsProgram (isExecutableFile))
+    const auto* program = findAudioSettingsProgram (isExecutableFile);
+
+    if (program != nullptr)
         startDetached (program->path, program->arguments);
+
+    return program != nullptr;
 }
 } // namespace platform

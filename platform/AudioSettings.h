@@ -22,6 +22,7 @@ const AudioSettingsProgram* findAudioSettingsProgram (const std::function<bool (
     exactly these arguments and no shell. Errors are ignored: the program may simply not start. */
 void startDetached (const char* path, const std::vector<const char*>& arguments);
 
-/** Brings up the desktop's audio settings; does nothing when no known program is installed. */
-void openAudioSettings();
+/** Brings up the desktop's audio settings; false, and nothing started, when no known program is
+    installed. */
+bool openAudioSettings();
 } // namespace platform

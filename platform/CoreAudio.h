@@ -111,7 +111,12 @@ enum : AudioObjectPropertySelector
     kAudioDevicePropertyVolumeDecibels = fourCharCode ("vold"),
     kAudioDevicePropertyMute = fourCharCode ("mute"),
     kAudioDevicePropertyPlayThru = fourCharCode ("thru"),
-    kAudioDevicePropertyDataSource = fourCharCode ("ssrc")
+    kAudioDevicePropertyDataSource = fourCharCode ("ssrc"),
+
+    // The machine's own, on the system object: a short sentence telling the user what keeps an
+    // interface from being found (no access to the sound devices, say), or empty when it knows
+    // of nothing in the way.
+    kQuorHardwarePropertyAbsenceReason = fourCharCode ("qabs")
 };
 
 enum : AudioFormatID

@@ -1,6 +1,8 @@
 #include "AboutArtwork.h"
 #include "ArtworkKit.h"
 
+#include <iterator>
+
 namespace AboutArtwork
 {
 namespace
@@ -45,8 +47,18 @@ void drawInfoText (juce::Graphics& g)
     const auto textArea = infoPanel.reduced (8.0f, 0.0f);
     g.setColour (juce::Colour (0xff868c95));
     g.setFont (sansFont (8.0f, false));
-    g.drawText (juce::CharPointer_UTF8 ("\xc2\xa9 Quor Sound Systems. All rights reserved."),
-                textArea.withY (88.0f).withHeight (11.0f), juce::Justification::centred, false);
+
+    // The program is free software: its About box says so, as the GPL asks of interactive programs.
+    const char* const licenceNotice[] {
+        "\xc2\xa9 Quor Sound Systems. Free software under the GNU GPL v3.",
+        "It comes with ABSOLUTELY NO WARRANTY.",
+        "Source code: www.quorsound.example/pelvano",
+    };
+
+    for (int line = 0; line < (int) std::size (licenceNotice); ++line)
+        g.drawFittedText (juce::CharPointer_UTF8 (licenceNotice[line]),
+                          textArea.withY (82.0f + 9.5f * (float) line).withHeight (10.0f).toNearestInt(),
+                          juce::Justification::centred, 1, 0.85f);
 
     g.setColour (textColour);
     g.setFont (sansFont (10.5f, false).italicised());

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, ASan + UBSan, JUCE included) in build/fuzz and runs each one.
+# Builds the libFuzzer targets (clang, ASan + UBSan, JUCE included) in build/fuzz and runs each one,
+# then the panel's random sequences for as long.
 #   tools/run-fuzzers.sh [seconds per target]     default 30
 # Each target starts from its corpus in tests/fuzz/corpus and adds what it finds to
 # build/fuzz/corpus; a crash, or an input that takes over 10 s, leaves its input in
@@ -34,5 +35,12 @@ for i in "${!targets[@]}"; do
     "$folder/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$folder/findings/$target-" \
         "$corpus" "$PELVANO_ROOT/tests/fuzz/corpus/${corpora[$i]}" || failed=1
 done
+
+# The panel's seeded random sequences, with new seeds for as long: an in-process test that draws
+# components, so it gets an X server of its own.
+cmake --build "$folder" -j "${PELVANO_JOBS:-$(nproc)}" --target PelvanoTests
+echo "== panel random sequences for ${seconds} s"
+PELVANO_RANDOM_SEQUENCE_SECONDS="$seconds" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+    "$folder/tests/PelvanoTests" --gtest_filter='RandomSequences.*' || failed=1
 
 exit "$failed"

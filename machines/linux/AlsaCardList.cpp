@@ -82,7 +82,7 @@ void checkDeviceAccess (MissingPieces& missing)
 
         if (std::string (entry->d_name).rfind ("controlC", 0) == 0 && ::access (path.c_str(), R_OK | W_OK) != 0)
         {
-            missing.report ("no access to the sound devices (" + path + ": " + std::strerror (errno) + ")", "their cards are not listed");
+            missing.reportInTheWay ("no access to the sound devices (" + path + ": " + std::strerror (errno) + ")", "their cards are not listed");
             return;
         }
     }
@@ -95,7 +95,7 @@ std::optional<AlsaCardIdentity> readIdentity (const std::string& controlName, Mi
     if (const auto error = snd_ctl_open (&opened, controlName.c_str(), SND_CTL_NONBLOCK); error < 0)
     {
         if (error == -EACCES || error == -EPERM)
-            missing.report ("no access to the sound devices (" + controlName + ": " + snd_strerror (error) + ")", "their cards are not listed");
+            missing.reportInTheWay ("no access to the sound devices (" + controlName + ": " + snd_strerror (error) + ")", "their cards are not listed");
 
         return std::nullopt;
     }

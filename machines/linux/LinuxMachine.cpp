@@ -292,6 +292,14 @@ Status LinuxMachine::getAudioProperty (ObjectId object, const PropertyAddress& a
 {
     if (object == kAudioObjectSystemObject)
     {
+        if (address.selector == kQuorHardwarePropertyAbsenceReason && isMain (address.element))
+        {
+            // Listing the cards is what finds the sound devices closed to this user.
+            refreshCards();
+            value = missingPieces.getWhatIsInTheWay();
+            return kAudioHardwareNoError;
+        }
+
         if (address.selector != kAudioHardwarePropertyDevices || ! isMain (address.element))
             return kAudioHardwareUnknownPropertyError;
 

@@ -74,7 +74,7 @@ UsbBus::UsbBus (Listener& listenerToTell, MissingPieces& missing) :
 {
     if (context == nullptr)
     {
-        missing.report ("no device manager (udev)", "the interface's arrival and removal are not seen");
+        missing.reportInTheWay ("no device manager (udev)", "the interface's arrival and removal are not seen");
         return;
     }
 
@@ -84,7 +84,7 @@ UsbBus::UsbBus (Listener& listenerToTell, MissingPieces& missing) :
 
     if (monitor == nullptr)
     {
-        missing.report ("no device events from udev (" + std::string (std::strerror (errno)) + ")", "the interface's arrival and removal are not seen");
+        missing.reportInTheWay ("no device events from udev (" + std::string (std::strerror (errno)) + ")", "the interface's arrival and removal are not seen");
         return;
     }
 

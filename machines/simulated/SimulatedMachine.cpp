@@ -161,6 +161,12 @@ Status SimulatedMachine::read (ObjectId object, const PropertyAddress& address, 
 
     if (object == kAudioObjectSystemObject)
     {
+        if (address.selector == kQuorHardwarePropertyAbsenceReason && isMain (address.element))
+        {
+            value = std::string (usbDevices.empty() ? "The simulated USB bus is empty" : "");
+            return kAudioHardwareNoError;
+        }
+
         if (address.selector != kAudioHardwarePropertyDevices || ! isMain (address.element))
             return kAudioHardwareUnknownPropertyError;
 

@@ -56,6 +56,11 @@ bool isDeviceList (ObjectId object, const PropertyAddress& address)
 {
     return object == kAudioObjectSystemObject && address.selector == kAudioHardwarePropertyDevices;
 }
+
+bool isAbsenceReason (ObjectId object, const PropertyAddress& address)
+{
+    return object == kAudioObjectSystemObject && address.selector == kQuorHardwarePropertyAbsenceReason;
+}
 } // namespace
 
 std::shared_ptr<RemoteMachine> RemoteMachine::connect (const std::string& socketPath, int quietLifetimeMs)
@@ -138,13 +143,16 @@ Status RemoteMachine::getAudioProperty (ObjectId object, const PropertyAddress& 
     request.address = address;
     const auto reply = call (request);
 
-    // Without a simulator the machine has no audio devices at all.
+    // Without a simulator the machine has no audio devices at all, and says why.
     if (! reply.has_value())
     {
-        if (! isDeviceList (object, address))
+        if (isAbsenceReason (object, address))
+            value = std::string ("The simulator does not answer");
+        else if (isDeviceList (object, address))
+            value = ObjectList {};
+        else
             return kAudioHardwareBadObjectError;
 
-        value = ObjectList {};
         return kAudioHardwareNoError;
     }
 

@@ -29,7 +29,7 @@ TEST_F (PanelTypeface, MeasuresThePanelsTextsAsTheFontFileDoesKerningIncluded)
 
     // Kerned pairs in both orders, and the widest texts the read-outs and menus are fitted to.
     juce::StringArray texts { "AVA", "VAV", "To", "oT", "Ty", "yT", "-63.5 dB", "Sample Rate 176.4 kHz",
-                              "44100  Hz", "Always on top", "Factory Defaults", "macOS Audio Settings" };
+                              "44100  Hz", "Always on top", "Factory Defaults", "Sound Settings" };
     texts.add (juce::String::fromUTF8 ("\xc2\xa9 Quor \xc3\x9f\xc3\xbf"));
 
     for (const auto& text : texts)
@@ -73,12 +73,14 @@ TEST_F (PanelTypeface, IsTheFaceOfEveryDefaultFontOnceInstalled)
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (nullptr);
     const auto before = juce::Font (13.0f).getTypefacePtr();
     ASSERT_NE (before, nullptr);
-    EXPECT_NE (typeid (*before), typeid (juce::CustomTypeface)) << "the system's face comes from its font files";
+    const juce::Typeface& systemFace = *before;
+    EXPECT_NE (typeid (systemFace), typeid (juce::CustomTypeface)) << "the system's face comes from its font files";
 
     usePanelTypeface();
     const auto face = juce::Font (13.0f).getTypefacePtr();
     ASSERT_NE (face, nullptr);
-    EXPECT_EQ (typeid (*face), typeid (juce::CustomTypeface)) << "a face loaded from the system's font files";
+    const juce::Typeface& panelFace = *face;
+    EXPECT_EQ (typeid (panelFace), typeid (juce::CustomTypeface)) << "a face loaded from the system's font files";
     EXPECT_EQ (face->getName(), compiledIn->getName());
 }
 } // namespace

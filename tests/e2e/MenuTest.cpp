@@ -1,4 +1,5 @@
 #include "dialogs/AboutWindow.h"
+#include "platform/AudioSettings.h"
 #include "support/EndToEndTest.h"
 #include "support/PixelDifference.h"
 #include "support/RateReadOut.h"
@@ -79,13 +80,28 @@ TEST_F (Menus, HelpAboutOpensTheAboutWindowBelowThePanelsTopAndItsCloseButtonClo
         << "the CLOSE button hides the window";
 }
 
+TEST_F (Menus, FileSoundSettingsWithNoSettingsProgramInstalledSaysSoInAnAlert)
+{
+    for (const auto& program : platform::getAudioSettingsPrograms())
+        ASSERT_FALSE (juce::File (program.path).exists()) << "this case needs a machine without " << program.path;
+
+    startPanelAtFullSize();
+    ASSERT_NE (panelWindow, 0u);
+
+    // File: Always on top, Sound Settings, Exit.
+    ASSERT_TRUE (menuStrip().choose (0, { "Down", "Down", "Return" }));
+    const auto alert = windows.waitForWindow ("Sound Settings", 10000);
+    ASSERT_NE (alert, 0u) << "the user is told instead of nothing happening";
+    saveScreenshot (windows.capture (windows.getBounds (alert)), "no-sound-settings");
+}
+
 TEST_F (Menus, FileExitSavesAndQuitsWithExitCodeZero)
 {
     auto& panel = startPanelAtFullSize();
     ASSERT_NE (panelWindow, 0u);
     getSettingsFile().deleteFile();
 
-    // File: Always on top, macOS Audio Settings, Exit.
+    // File: Always on top, Sound Settings, Exit.
     ASSERT_TRUE (menuStrip().choose (0, { "Down", "Down", "Down", "Return" }));
 
     EXPECT_EQ (panel.waitForExit (30000), std::optional<int> (0));

@@ -1,5 +1,6 @@
 #include "panel/PanelBackgrounds.h"
 #include "support/EndToEndTest.h"
+#include "support/RateReadOut.h"
 
 #include <csignal>
 
@@ -10,6 +11,7 @@ constexpr int livenessTimeoutMs = 15000;
 // Places in the artwork of a full-size panel.
 const juce::Rectangle<int> rateReadOut { 140, 495, 230, 60 }; // the sample-rate read-out's strip
 const juce::Rectangle<int> ch1Meter { 41, 110, 16, 270 };
+const juce::Rectangle<int> readOutNote { 150, 549, 221, 21 }; // the line below the rate
 
 /** The panel on a simulator of its own, changed by pelvano-hw as another program would. */
 class SimulatedInterface : public EndToEndTest
@@ -116,6 +118,39 @@ TEST_F (SimulatedInterface, UnpluggingHidesTheControlsAndPluggingBringsThemBack)
     EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
                                 { return (double) s["volume_db"][0] == -30.0; }))
         << "the panel wrote its state, which holds the change, back";
+}
+
+TEST_F (SimulatedInterface, UnpluggedTheReadOutSaysNoPelvanoIsConnectedAndWhyUntilItIsPluggedIn)
+{
+    startPanelOnSimulator();
+    const RateReadOut readOut { windows, onScreen (0, 0) };
+    ASSERT_TRUE (readOut.waitFor (RateReadOut::draw ("Sample Rate: 48000 Hz"), livenessTimeoutMs));
+    EXPECT_TRUE (showsOnlyArtwork (readOutNote, getUnlitBackground())) << "no note while all is well";
+
+    hw ({ "unplug" });
+    EXPECT_TRUE (readOut.waitFor (RateReadOut::draw ("No Pelvano connected"), livenessTimeoutMs));
+    EXPECT_TRUE (waitForArtwork (readOutNote, getUnlitBackground(), false)) << "the simulator's reason shows below";
+    saveScreenshot (shot(), "no-interface");
+
+    hw ({ "plug" });
+    EXPECT_TRUE (readOut.waitFor (RateReadOut::draw ("Sample Rate: 48000 Hz"), livenessTimeoutMs));
+    EXPECT_TRUE (waitForArtwork (readOutNote, getUnlitBackground(), true)) << "the note went with the arrival";
+}
+
+TEST_F (SimulatedInterface, AMuteSetByAnotherProgramShowsInTheReadOutAndAClickThereClearsIt)
+{
+    startPanelOnSimulator();
+    ASSERT_TRUE (showsOnlyArtwork (readOutNote, getUnlitBackground()));
+
+    hw ({ "mute", "on" });
+    EXPECT_TRUE (waitForArtwork (readOutNote, getUnlitBackground(), false)) << "the mute shows below the rate";
+    saveScreenshot (shot(), "interface-muted");
+
+    ASSERT_TRUE (clickAt (onScreen (readOutNote.getX() + 40, readOutNote.getCentreY())));
+    EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
+                                { return ! (bool) s["mute"]; }))
+        << "the click unmuted the interface";
+    EXPECT_TRUE (waitForArtwork (readOutNote, getUnlitBackground(), true));
 }
 
 TEST_F (SimulatedInterface, KillingTheSimulatorHidesTheControlsAndANewOneGetsThePanelsState)
@@ -304,4 +339,146 @@ TEST_P (StartWithDefaultsOnTheSimulator, EndsWithTheFactoryStateOnTheInterfaceAn
 INSTANTIATE_TEST_SUITE_P (PluggedInBeforeOrAfterTheStart, StartWithDefaultsOnTheSimulator, ::testing::Bool(),
                           [] (const auto& info)
                           { return std::string (info.param ? "PluggedInBefore" : "PluggedInAfter"); });
+
+/** A change the user makes just before the panel is killed (SIGKILL, as an OOM kill or a power
+    cut ends it): once the delayed save has passed, a restarted panel must bring it back. */
+enum class ChangeBeforeAKill
+{
+    faderDrag,
+    linkClick,
+    muteClick,
+    masterDrag,
+    factoryDefaultsHandOver
+};
+
+std::string nameOf (ChangeBeforeAKill change)
+{
+    switch (change)
+    {
+        case ChangeBeforeAKill::faderDrag:
+            return "AFaderDrag";
+        case ChangeBeforeAKill::linkClick:
+            return "ALinkClick";
+        case ChangeBeforeAKill::muteClick:
+            return "AMuteClick";
+        case ChangeBeforeAKill::masterDrag:
+            return "AMasterDrag";
+        case ChangeBeforeAKill::factoryDefaultsHandOver:
+            return "AFactoryDefaultsHandOver";
+    }
+
+    return {};
+}
+
+class KilledAfterAChange : public SimulatedInterface, public ::testing::WithParamInterface<ChangeBeforeAKill>
+{
+protected:
+    /** An earlier run's mix: channels 5/6 lowered, 7/8 muted. */
+    void startOnTheMixOfAnEarlierRun()
+    {
+        juce::StringPairArray stored;
+        stored.set ("WindowPosition", juce::String (fullSizeX) + " " + juce::String (fullSizeY) + " 748 608");
+        stored.set ("CH56Left", "-20");
+        stored.set ("CH56Right", "-20");
+        stored.set ("mute7", "true");
+        stored.set ("mute8", "true");
+        writeSettings (stored);
+        startSimulator();
+        panel = &restartPanel();
+        ASSERT_NE (panelWindow, 0u);
+        ASSERT_TRUE (waitForStatus ([] (const juce::var& s)
+                                    { return (double) s["volume_db"][4] == -20.0 && (double) s["volume_db"][6] == -63.5; }));
+    }
+
+    void makeTheChange()
+    {
+        switch (GetParam())
+        {
+            case ChangeBeforeAKill::faderDrag:
+                ASSERT_TRUE (drag (onScreen (77, 100), onScreen (77, 200)));
+                break;
+            case ChangeBeforeAKill::linkClick:
+                ASSERT_TRUE (clickAt (onScreen (90, 465))); // "link12"
+                break;
+            case ChangeBeforeAKill::muteClick:
+                ASSERT_TRUE (clickAt (onScreen (176, 465))); // "mute3"
+                break;
+            case ChangeBeforeAKill::masterDrag:
+                ASSERT_TRUE (drag (onScreen (645, 100), onScreen (645, 200)));
+                break;
+            case ChangeBeforeAKill::factoryDefaultsHandOver:
+                ASSERT_TRUE (startPanel ({ "/defaults" }).waitForExit (livenessTimeoutMs).has_value()) << "the second start handed over";
+                ASSERT_TRUE (waitForStatus ([] (const juce::var& s)
+                                            { return (double) s["volume_db"][4] == 0.0 && (double) s["volume_db"][6] == 0.0; }));
+                break;
+        }
+    }
+
+    std::vector<double> volumes() const
+    {
+        std::vector<double> result;
+        const auto current = status();
+
+        if (const auto* list = current["volume_db"].getArray())
+            for (const auto& volume : *list)
+                result.push_back ((double) volume);
+
+        return result;
+    }
+
+    void killThePanelAndTheInterface()
+    {
+        panel->sendSignal (SIGKILL);
+        ASSERT_TRUE (panel->waitForExit (10000).has_value());
+        killSimulator();
+        startSimulator();
+
+        // A fresh interface, set apart from every state the panel may push.
+        for (int channel = 1; channel <= 8; ++channel)
+            hw ({ "volume", juce::String (channel), "-40" });
+    }
+
+    PanelProcess* panel = nullptr;
+};
+
+TEST_P (KilledAfterAChange, ComesBackOnTheInterfaceOnceTheDelayedSaveHasPassed)
+{
+    startOnTheMixOfAnEarlierRun();
+
+    // The arrival's own store is saved first, so that the next change of the file is the change's.
+    waitForSetting (
+        "CH12Left", [] (const auto& value)
+        { return value.has_value(); },
+        livenessTimeoutMs);
+    const auto fileBefore = getSettingsFile().loadFileAsString();
+
+    makeTheChange();
+    EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                       { return getSettingsFile().loadFileAsString() != fileBefore; },
+                                       livenessTimeoutMs))
+        << "the change was not saved";
+    const auto changed = volumes();
+    ASSERT_EQ (changed.size(), 8u);
+
+    killThePanelAndTheInterface();
+    panel = &restartPanel();
+
+    EXPECT_TRUE (waitForStatus ([&] (const juce::var&)
+                                { return volumes() == changed; }))
+        << juce::JSON::toString (status(), true);
+
+    if (GetParam() == ChangeBeforeAKill::linkClick)
+    {
+        ASSERT_TRUE (drag (onScreen (77, 100), onScreen (77, 200)));
+        EXPECT_TRUE (waitForStatus ([] (const juce::var& s)
+                                    { return (double) s["volume_db"][0] < -1.0; }));
+        EXPECT_EQ (volumeOf (2), 0.0) << "the pair came back unlinked";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, KilledAfterAChange,
+                          ::testing::Values (ChangeBeforeAKill::faderDrag, ChangeBeforeAKill::linkClick, ChangeBeforeAKill::muteClick,
+                                             ChangeBeforeAKill::masterDrag, ChangeBeforeAKill::factoryDefaultsHandOver),
+                          [] (const auto& info)
+                          { return nameOf (info.param); });
 } // namespace

@@ -7,9 +7,10 @@ namespace
 constexpr int tipTimeoutMs = 15000;
 
 // The LINK key of pair 1/2 in the artwork, and where its tooltip shows: the key is in the lower
-// left of the window, so the tip stands above the pointer and to its right.
+// left of the window, so the tip stands just below the key, clear of the read-outs above it, and
+// to the right of the pointer.
 const juce::Point<int> link12 { 91, 466 };
-const juce::Rectangle<int> link12TipArea { 91 + 24, 466 - 40, 360, 34 };
+const juce::Rectangle<int> link12TipArea { 91 + 24, 481 + 6, 360, 14 };
 
 /** The real panel on screen, looked at where a tooltip shows. */
 class Tooltips : public EndToEndTest

@@ -1,5 +1,6 @@
-// The settings file as the panel reads it back: any bytes in the file must restore every fader to
-// a position inside its range, and turn a mute on or a link off only for the text the panel writes.
+// The settings file as the panel reads it back: any bytes in the file must restore every channel
+// to a volume no louder than the top of the faders' range, and turn a mute on or a link off only
+// for the text the panel writes.
 #include "panel/PanelSettings.h"
 
 #include <cmath>
@@ -23,7 +24,7 @@ void checkFader (const juce::String& stored)
 {
     const auto decibels = parseStoredFaderValue (stored);
 
-    if (! std::isfinite (decibels) || decibels < -63.5 || decibels > 0.0 || std::signbit (decibels) != (decibels < 0.0))
+    if (! std::isfinite (decibels) || decibels < quietestStoredDecibels || decibels > 0.0 || std::signbit (decibels) != (decibels < 0.0))
         std::abort();
 }
 } // namespace

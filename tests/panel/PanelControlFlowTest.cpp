@@ -126,16 +126,15 @@ TEST_F (PanelControlFlow, EveryMuteClickStoresAllTenMuteKeys)
         EXPECT_EQ (storedValue (mute (i).getName()), i == 4 ? "true" : "false") << mute (i).getName();
 }
 
-TEST_F (PanelControlFlow, ALinkClickWritesNothingToTheDeviceOrTheSettings)
+TEST_F (PanelControlFlow, ALinkClickWritesNothingToTheDeviceAndIsStored)
 {
     const auto writesBefore = countVolumeWrites();
-    const auto settingsBefore = panel->appProperties.getUserSettings()->getAllProperties().getDescription();
 
     click (*panel->link34);
 
     EXPECT_FALSE (panel->link34->getToggleState());
     EXPECT_EQ (countVolumeWrites(), writesBefore);
-    EXPECT_EQ (panel->appProperties.getUserSettings()->getAllProperties().getDescription(), settingsBefore);
+    EXPECT_EQ (storedValue ("link34"), "false");
 }
 
 TEST_F (PanelControlFlow, AMutedChannelsLabelKeepsItsFaderValue)

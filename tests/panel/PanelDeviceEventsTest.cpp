@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P (
     Table, FollowUps,
     ::testing::Values (
         FollowUpCase { "mutedAtTheFloorStaysMuted", 3, true, -63.5f, -20.0, "-20.0 dB", true },
-        FollowUpCase { "mutedButRaisedUnmutesWithoutMoving", 3, true, -30.0f, -20.0, "-20.0 dB", false },
+        FollowUpCase { "mutedButRaisedUnmutesAndTakesTheVolume", 3, true, -30.0f, -30.0, "-30.0 dB", false },
         FollowUpCase { "unmutedMoves", 4, false, -12.5f, -12.5, "-12.5 dB", false },
         FollowUpCase { "belowTheRangeClampsTheFaderButNotTheLabel", 4, false, -80.0f, -63.5, "-80.0 dB", false }),
     [] (const auto& info)

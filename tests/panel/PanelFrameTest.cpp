@@ -41,8 +41,10 @@ TEST_F (PanelFrameTest, AfterConstructionThePanelIsBaseSizeBelowItsStripAndShows
     EXPECT_EQ (panel.baseWidth, 748.0);
     EXPECT_EQ (panel.baseHeight, 584.0);
 
-    // With no device the sample-rate read-out's caption is the only thing drawn over the artwork.
-    panel.sampleRateLabel->setVisible (false);
+    // With no device the read-out's texts are the only things drawn over the artwork.
+    for (auto* readOut : { panel.sampleRateLabel.get(), panel.interfaceStateLabel.get(), panel.interfaceNoteLabel.get() })
+        readOut->setVisible (false);
+
     const auto shown = panel.createComponentSnapshot (panel.getLocalBounds().withTrimmedTop (panel.menuBarHeight), false);
     EXPECT_TRUE (imagesEqual (shown.convertedToFormat (juce::Image::RGB), getUnlitBackground().convertedToFormat (juce::Image::RGB)));
     EXPECT_EQ (panel.menuBar->getBounds(), juce::Rectangle<int> (0, 0, 748, panel.menuBarHeight));

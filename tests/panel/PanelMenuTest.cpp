@@ -1,3 +1,4 @@
+#include "ForwardingMachine.h"
 #include "PanelTest.h"
 
 #include "device/AudioBinding.h"
@@ -54,20 +55,16 @@ private:
 /** The simulated machine, except that one object's next rate read answers a value no interface
     has, as an interface caught in the middle of a change may; it also counts the rate writes,
     and those made on the message thread. */
-class RateGlitchingMachine final : public platform::Machine
+class RateGlitchingMachine final : public ForwardingMachine
 {
 public:
-    explicit RateGlitchingMachine (std::shared_ptr<platform::SimulatedMachine> machineToWrap) :
-        machine (std::move (machineToWrap)) {}
+    using ForwardingMachine::ForwardingMachine;
 
     void answerNextRateRead (platform::ObjectId object, double rate)
     {
         glitchRate = rate;
         glitchObject = object;
     }
-
-    void addObserver (Observer& observer) override { machine->addObserver (observer); }
-    void removeObserver (Observer& observer) override { machine->removeObserver (observer); }
 
     platform::Status getAudioProperty (platform::ObjectId object, const platform::PropertyAddress& address, platform::PropertyValue& value) override
     {
@@ -90,16 +87,7 @@ public:
         return machine->setAudioProperty (object, address, value);
     }
 
-    platform::Status watchAudioObject (platform::ObjectId object) override { return machine->watchAudioObject (object); }
-    platform::Status getOutputLevels (platform::ObjectId object, std::vector<std::int8_t>& levels) override { return machine->getOutputLevels (object, levels); }
-    std::vector<platform::UsbDevice> getUsbDevices() override { return machine->getUsbDevices(); }
-    platform::PowerClient registerPowerClient() override { return machine->registerPowerClient(); }
-    void deregisterPowerClient (platform::PowerClient client) override { machine->deregisterPowerClient (client); }
-    void allowPowerChange (platform::PowerClient client, std::intptr_t requestId) override { machine->allowPowerChange (client, requestId); }
-    void pause (unsigned int seconds) override { machine->pause (seconds); }
-
 private:
-    std::shared_ptr<platform::SimulatedMachine> machine;
     std::atomic<platform::ObjectId> glitchObject { 0 };
     std::atomic<double> glitchRate { 0.0 };
 
@@ -159,7 +147,7 @@ TEST_F (PanelMenu, TheMenusHoldEveryItemWithItsExactText)
         const char* text;
     } items[] = {
         { 0, 8192, "Always on top" },
-        { 0, 8193, "macOS Audio Settings" },
+        { 0, 8193, "Sound Settings" },
         { 0, 8194, "Exit" },
         { 1, 8195, "Factory Defaults" },
         { 1, 8448, "44100  Hz" },

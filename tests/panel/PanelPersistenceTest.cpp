@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         StoredValueCase { "floorFader", "CH12Left", "-63.5", "-63.5 dB / -63.5" },
         StoredValueCase { "faderAboveTheRange", "CH12Left", "5", "0.0 dB / 0.0" },
-        StoredValueCase { "faderBelowTheRange", "CH12Left", "-70", "0.0 dB / 0.0" },
+        StoredValueCase { "volumeBelowTheFadersRange", "CH12Left", "-70", "-70.0 dB / -63.5" },
+        StoredValueCase { "volumeBelowEveryInterface", "CH12Left", "-1e308", "-63.5 dB / -63.5" },
         StoredValueCase { "faderThatIsNoNumber", "CH12Left", "loud", "0.0 dB / 0.0" },
         StoredValueCase { "muteExactlyTrue", "mute3", "true", "on" },
         StoredValueCase { "muteInOtherCase", "mute3", "TRUE", "off" },
@@ -157,23 +158,21 @@ TEST_F (PanelPersistence, FactoryDefaultsResetTheDeviceAndEveryControl)
     EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample Rate: 48000 Hz");
 }
 
-TEST_F (PanelPersistence, FactoryDefaultsWithNoDeviceResetTheControlsAndShowNoRate)
+TEST_F (PanelPersistence, FactoryDefaultsWithNoDeviceResetTheControlsStoreThemAndShowNoRate)
 {
     machine->detachUsbDevice (pelvanoHid);
     storeSettings (settings ({ { "mute2", "true" } }));
     startPanel();
     panel->mute2->setToggleState (true, juce::dontSendNotification);
     panel->ch34->leftSlider.setValue (-20.0, juce::dontSendNotification);
-    const auto settingsBefore = folder.getSettingsFile().loadFileAsString();
-
     panel->setFactoryDefaults();
 
     EXPECT_FALSE (panel->mute2->getToggleState());
     EXPECT_EQ (panel->ch34->leftSlider.getValue(), 0.0);
     EXPECT_EQ (panel->masterDbLabelRight->getText(), "0.0 dB");
     EXPECT_EQ (panel->sampleRateLabel->getText(), "Sample Rate: ");
-    EXPECT_EQ (storedValue ("mute2"), "true") << "nothing is stored until the next save";
-    EXPECT_EQ (folder.getSettingsFile().loadFileAsString(), settingsBefore);
+    EXPECT_EQ (storedValue ("mute2"), "false") << "the reset is stored at once, to be saved with the next delayed save";
+    EXPECT_EQ (storedValue ("CH34Left"), "0.0");
 }
 
 //==============================================================================

@@ -38,6 +38,16 @@ void PanelTest::storeSettings (const juce::StringPairArray& values) const
     folder.writeSettingsFile (makeSettingsText (values));
 }
 
+void PanelTest::storeSettings (std::initializer_list<std::pair<const char*, const char*>> values) const
+{
+    juce::StringPairArray pairs;
+
+    for (const auto& [key, value] : values)
+        pairs.set (key, value);
+
+    storeSettings (pairs);
+}
+
 void PanelTest::startPanel (const std::function<void()>& beforeTheMessageLoopRuns)
 {
     panel = std::make_unique<MainComponent> (748, 584, "Pelvano v2.0.0.0");

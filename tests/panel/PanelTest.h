@@ -19,6 +19,7 @@ protected:
 
     /** Stores these settings as the file the panel will find when it starts. */
     void storeSettings (const juce::StringPairArray& values) const;
+    void storeSettings (std::initializer_list<std::pair<const char*, const char*>> values) const;
 
     /** Builds the panel and, when the interface is plugged in, waits until it has arrived and
         every write and message that followed have been handled. What is given runs right after

@@ -26,8 +26,8 @@ const Tip tips[] {
     { "mute8", "Mutes channel 8; with LINK on, channels 7 and 8" },
     { "muteMasterL", "Mutes the left channels 1, 3, 5 and 7; with LINK on, all eight" },
     { "muteMasterR", "Mutes the right channels 2, 4, 6 and 8; with LINK on, all eight" },
-    { "MasterSlider.Left", "Master: moves the left faders (channels 1, 3, 5 and 7) by as much as it moves" },
-    { "MasterSlider.Right", "Master: moves the right faders (channels 2, 4, 6 and 8) by as much as it moves" },
+    { "MasterSlider.Left", "Master: moves the left faders (channels 1, 3, 5 and 7) by as much as it moves; with LINK on, it moves both sides" },
+    { "MasterSlider.Right", "Master: moves the right faders (channels 2, 4, 6 and 8) by as much as it moves; with LINK on, it moves both sides" },
 };
 
 /** A panel with the interface plugged in, its controls shown, as a window shows it. */
@@ -76,6 +76,44 @@ TEST_F (PanelTooltips, EachLinkMuteAndMasterFaderExplainsItselfWhereThePointerRe
         auto* client = dynamic_cast<juce::TooltipClient*> (underPointer);
         ASSERT_NE (client, nullptr) << tip.control;
         EXPECT_EQ (client->getTooltip(), juce::String (tip.text)) << tip.control;
+    }
+}
+
+class TipPlacement : public PanelTooltips
+{
+protected:
+    /** Everything the panel shows that a user reads or works: faders, buttons, read-outs, meters. */
+    std::vector<juce::Component*> controls() const
+    {
+        std::vector<juce::Component*> all { panel->sampleRateLabel.get(), panel->masterDbLabelLeft.get(), panel->masterDbLabelRight.get() };
+
+        for (auto* group : { panel->ch12.get(), panel->ch34.get(), panel->ch56.get(), panel->ch78.get(), panel->masterSlider.get() })
+            all.insert (all.end(), { &group->leftSlider, &group->rightSlider });
+
+        for (auto* list : { &panel->muteButtons, &panel->linkButtons })
+            all.insert (all.end(), list->begin(), list->end());
+
+        all.insert (all.end(), panel->dbLabels.begin(), panel->dbLabels.end());
+        all.insert (all.end(), panel->levelMeters.begin(), panel->levelMeters.end());
+        return all;
+    }
+};
+
+// At full size: in a smaller window the band under the buttons is narrower than a line of tip.
+TEST_F (TipPlacement, AtFullSizeEachTipOpensClearOfItsControlAndOfEveryOtherControl)
+{
+    for (const auto& tip : tips)
+    {
+        auto& control = controlNamed (tip.control);
+        const auto pointer = panel->getLocalPoint (&control, control.getLocalBounds().getCentre());
+        const auto bounds = panel->tooltipWindow.getLookAndFeel().getTooltipBounds (tip.text, pointer, panel->getLocalBounds());
+
+        EXPECT_TRUE (panel->getLocalBounds().contains (bounds)) << tip.control;
+
+        for (auto* other : controls())
+            EXPECT_FALSE (bounds.intersects (panel->getLocalArea (other->getParentComponent(), other->getBounds())))
+                << tip.control << "'s tip at " << bounds.toString() << " covers " << other->getName() << " at "
+                << panel->getLocalArea (other->getParentComponent(), other->getBounds()).toString();
     }
 }
 

@@ -64,6 +64,26 @@ TEST_F (RemoteMachine, ReadsAndWritesTheServedInterface)
     EXPECT_EQ (machine->getUsbDevices().size(), 1u);
 }
 
+TEST_F (RemoteMachine, PassesTheServedMachinesAbsenceReasonOnAndGivesItsOwnWhenTheSimulatorIsGone)
+{
+    const auto absenceReason = [this]
+    {
+        platform::PropertyValue value;
+        const auto status = machine->getAudioProperty (kAudioObjectSystemObject, { kQuorHardwarePropertyAbsenceReason, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain }, value);
+        return status == kAudioHardwareNoError ? std::get<std::string> (value) : "status " + std::to_string (status);
+    };
+
+    EXPECT_EQ (absenceReason(), "") << "the served Pelvano is plugged in";
+
+    for (const auto& device : simulator.getMachine().getUsbDevices())
+        simulator.getMachine().detachUsbDevice (device.busId);
+
+    EXPECT_EQ (absenceReason(), "The simulated USB bus is empty");
+
+    simulator.stop();
+    EXPECT_EQ (absenceReason(), "The simulator does not answer");
+}
+
 TEST_F (RemoteMachine, TellsItsObserversOfChangesOtherProgramsMake)
 {
     simulator.getMachine().setNominalRate (simulator.pelvanoObject(), 96000.0);
