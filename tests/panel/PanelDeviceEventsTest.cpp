@@ -1,6 +1,5 @@
 #include "PanelTest.h"
 
-#include "machines/simulated/SimulatedDevices.h"
 #include "support/MessageLoop.h"
 
 namespace
@@ -45,15 +44,7 @@ TEST_F (PanelDeviceEvents, TheMasterReadsOutItsValueAfterAStartAndAfterAReplugAs
     EXPECT_EQ (panel->masterDbLabelLeft->getText(), "-10.0 dB") << "after the start";
     EXPECT_EQ (panel->masterDbLabelRight->getText(), "-30.0 dB") << "after the start";
 
-    machine->detachUsbDevice (pelvanoHid);
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return ! panel->mute1->isVisible(); },
-                            10000));
-    pelvanoHid = machine->attachUsbDevice (platform::pelvanoUsbDevice());
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return panel->mute1->isVisible(); },
-                            10000));
-    settle();
+    ASSERT_TRUE (replugTheInterface());
 
     EXPECT_EQ (panel->masterDbLabelLeft->getText(), "-10.0 dB") << "after the replug";
     EXPECT_EQ (panel->masterDbLabelRight->getText(), "-30.0 dB") << "after the replug";

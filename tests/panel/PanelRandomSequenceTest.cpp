@@ -242,15 +242,7 @@ private:
     void replug()
     {
         log << "replug; ";
-        machine->detachUsbDevice (pelvanoHid);
-        ASSERT_TRUE (pumpUntil ([this]
-                                { return ! panel->mute1->isVisible(); },
-                                10000));
-        pelvanoHid = machine->attachUsbDevice (platform::pelvanoUsbDevice());
-        ASSERT_TRUE (pumpUntil ([this]
-                                { return panel->mute1->isVisible(); },
-                                10000));
-        settle();
+        ASSERT_TRUE (replugTheInterface());
         pushedOnArrival();
     }
 

@@ -85,6 +85,26 @@ void PanelTest::click (juce::Button& button)
     settle();
 }
 
+bool PanelTest::replugTheInterface()
+{
+    machine->detachUsbDevice (pelvanoHid);
+
+    if (! pumpUntil ([this]
+                     { return ! panel->mute1->isVisible(); },
+                     livenessTimeoutMs))
+        return false;
+
+    pelvanoHid = machine->attachUsbDevice (platform::pelvanoUsbDevice());
+
+    if (! pumpUntil ([this]
+                     { return panel->mute1->isVisible(); },
+                     livenessTimeoutMs))
+        return false;
+
+    settle();
+    return true;
+}
+
 void PanelTest::moveFader (juce::Slider& fader, double decibels)
 {
     fader.setValue (decibels, juce::sendNotificationSync);

@@ -31,6 +31,10 @@ protected:
 
     void click (juce::Button& button);
 
+    /** Unplugs the interface and plugs it in again, waiting for the controls to go and to come
+        back and for what follows the arrival; false if either did not happen. */
+    bool replugTheInterface();
+
     /** Moves a fader as the user does and waits for the writes that follow. */
     void moveFader (juce::Slider& fader, double decibels);
 
