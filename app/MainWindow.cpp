@@ -61,6 +61,13 @@ void PelvanoApplication::MainWindow::setKeptOnTop (bool shouldBeKeptOnTop)
     keptOnTop = shouldBeKeptOnTop;
 }
 
+void PelvanoApplication::MainWindow::focusGained (FocusChangeType)
+{
+    // The window takes the focus when it is activated; the panel handles the keys.
+    if (auto* content = getContentComponent())
+        content->grabKeyboardFocus();
+}
+
 void PelvanoApplication::MainWindow::installConstrainer (int menuBarHeight)
 {
     const auto width = getWidth();

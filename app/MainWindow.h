@@ -17,6 +17,7 @@ public:
     ~MainWindow() override;
 
     void closeButtonPressed() override;
+    void focusGained (FocusChangeType cause) override;
 
     bool isKeptOnTop() const override { return keptOnTop; }
     void setKeptOnTop (bool shouldBeKeptOnTop) override;

@@ -1,6 +1,7 @@
 #include "app/PelvanoApplication.h"
 
 #include "app/CommandLine.h"
+#include "app/DesktopScale.h"
 #include "app/DisplayCheck.h"
 #include "app/MainWindow.h"
 #include "machines/MachineChoice.h"
@@ -59,6 +60,7 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
     MainComponent::startDecodingPictures();
     platform::setMachine (platform::createDefaultMachine());
     usePanelTypeface();
+    applyDesktopScale();
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " v" + getApplicationVersion());
     queuedWindowEvents = std::make_unique<QueuedWindowEvents>();
     applyCommandLine (commandLine);

@@ -5,25 +5,20 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace
-{
 // An event is caught in Xlib's queue only when it arrives during a round trip, and any later
 // event brings it out; so a rare look suffices, and one every 20 ms was seen to add a quarter
 // to the panel's processor time at rest.
-constexpr int intervalMs = 100;
-} // namespace
-
 QueuedWindowEvents::QueuedWindowEvents()
 {
-    startTimer (intervalMs);
+    ticker->add (*this);
 }
 
 QueuedWindowEvents::~QueuedWindowEvents()
 {
-    stopTimer();
+    ticker->remove (*this);
 }
 
-void QueuedWindowEvents::timerCallback()
+void QueuedWindowEvents::tick()
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "controls/SharedTicker.h"
 
 /** Hands JUCE the window events that Xlib has already taken off the display connection.
 
@@ -9,14 +9,17 @@
     property) makes Xlib read everything that arrived before the reply, events included, into its
     own queue. The socket is then empty, and those events (a click, the close request of the
     window manager) wait for whatever the server sends next, which for an idle panel is nothing.
-    A short timer looks into that queue and lets JUCE dispatch what it finds.
+    A look into that queue lets JUCE dispatch what it finds. It runs on the pointer's ticker,
+    right after the fader groups have asked where the pointer is, so it costs no wake-up of its own.
 */
-class QueuedWindowEvents final : private juce::Timer
+class QueuedWindowEvents final : private SharedTicker::Client
 {
 public:
     QueuedWindowEvents();
     ~QueuedWindowEvents() override;
 
 private:
-    void timerCallback() override;
+    void tick() override;
+
+    juce::SharedResourcePointer<PointerTicker> ticker;
 };

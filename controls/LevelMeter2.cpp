@@ -29,14 +29,19 @@ LevelMeter2::LevelMeter2()
     setSize (110, 110);
 }
 
+LevelMeter2::~LevelMeter2()
+{
+    ticker->remove (*this);
+}
+
 void LevelMeter2::setLevelSource (const juce::int8* source)
 {
     levelSource = source;
 
     if (levelSource != nullptr)
-        startTimer (60);
+        ticker->add (*this);
     else
-        stopTimer();
+        ticker->remove (*this);
 }
 
 void LevelMeter2::paint (juce::Graphics& g)

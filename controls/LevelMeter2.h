@@ -1,26 +1,32 @@
 #pragma once
 
+#include "controls/SharedTicker.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** One channel's level as a bar: the lit strip painted over the unlit one up to the level.
 
-    It polls a raw level byte while it has one; the bar rises at once and falls at a fixed rate.
+    It polls a raw level byte every 60 ms while it has one, on the ticker all meters share; the
+    bar rises at once and falls at a fixed rate.
 */
 class LevelMeter2 final : public juce::Component,
-                          public juce::Timer
+                          private SharedTicker::Client
 {
 public:
     LevelMeter2();
+    ~LevelMeter2() override;
 
     /** Polls this raw level byte from now on; null stops the polling, so that a meter with
         nothing to show costs no timer ticks. The only way to give a meter its source, so that
         no source goes unpolled. */
     void setLevelSource (const juce::int8* source);
     const juce::int8* getLevelSource() const noexcept { return levelSource; }
+    bool isPolling() const { return ticker->contains (*this); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void timerCallback() override;
+    /** One poll of the level byte. */
+    void timerCallback();
 
     juce::Image litImage;
     juce::Image unlitImage;
@@ -30,7 +36,10 @@ public:
     int litTop = 0;
 
 private:
+    void tick() override { timerCallback(); }
+
     const juce::int8* levelSource = nullptr;
+    juce::SharedResourcePointer<MeterTicker> ticker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter2)
 };

@@ -28,11 +28,12 @@ SliderStereoGroup::SliderStereoGroup (const juce::String& name)
         slider->setSliderSnapsToMousePosition (false);
     }
 
-    startTimer (200);
+    pointerTicker->add (*this);
 }
 
 SliderStereoGroup::~SliderStereoGroup()
 {
+    pointerTicker->remove (*this);
     leftSlider.setLookAndFeel (nullptr);
     rightSlider.setLookAndFeel (nullptr);
 }

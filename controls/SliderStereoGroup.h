@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/SharedTicker.h"
 #include "controls/SliderLookAndFeel.h"
 
 /** One stereo output pair: a left and a right fader in dB, coupled while the pair is linked.
@@ -10,7 +11,7 @@
 */
 class SliderStereoGroup final : public juce::Component,
                                 public juce::Slider::Listener,
-                                public juce::Timer,
+                                private SharedTicker::Client,
                                 public juce::ActionBroadcaster
 {
 public:
@@ -61,7 +62,11 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
     void sliderDragStarted (juce::Slider* slider) override;
 
-    void timerCallback() override;
+    /** The highlight poll, every 200 ms on the ticker all groups share. */
+    void timerCallback();
+
+    /** Ends the poll: the group then keeps the pointer state it was last given. */
+    void stopHighlightPolling() { pointerTicker->remove (*this); }
 
     FaderBase leftBase;
     FaderBase rightBase;
@@ -82,6 +87,8 @@ public:
     juce::Rectangle<int> gapArea;
 
 private:
+    void tick() override { timerCallback(); }
+
     double leftAtPress = 0.0, rightAtPress = 0.0;
 
     bool isLinked() const;
@@ -93,6 +100,8 @@ private:
     void announceIfChanged (const juce::Slider& slider, double newValue);
     void updateGapHover (juce::Point<int> position);
     void rescaleKnobs (double scaleX, double scaleY);
+
+    juce::SharedResourcePointer<PointerTicker> pointerTicker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderStereoGroup)
 };

@@ -46,6 +46,7 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
     // The controls now stand at their base bounds, which are the rectangles their images are cut from.
     configureControls (litImage, stripOffset);
     describeControls();
+    setUpKeyboard();
     setButtonsAndSlidersVisible (false);
     registerForDeviceEvents();
     updateInterfaceNotes();
@@ -67,7 +68,6 @@ MainComponent::~MainComponent()
 
     sampleRateLabel->setLookAndFeel (nullptr);
     interfaceStateLabel->setLookAndFeel (nullptr);
-    tooltipWindow.setLookAndFeel (nullptr);
     menuBar->setLookAndFeel (nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
     menuBar = nullptr;
@@ -91,18 +91,36 @@ void MainComponent::visibilityChanged() {}
 
 void MainComponent::paint (juce::Graphics& g)
 {
+    // The background holds a pixel of the screen for each of its own, however the desktop scales.
     if (backgroundImage.isValid() && ! g.getClipBounds().isEmpty())
-        g.drawImageAt (backgroundImage, 0, menuBarHeight);
+        g.drawImage (backgroundImage, getLocalBounds().withTrimmedTop (menuBarHeight).toFloat());
+}
+
+void MainComponent::parentHierarchyChanged()
+{
+    // On the screen the panel learns how densely the desktop draws it.
+    if (! juce::approximatelyEqual (getPixelDensity(), backgroundDensity))
+        resized();
+}
+
+double MainComponent::getPixelDensity() const
+{
+    auto* peer = getPeer();
+    return peer != nullptr ? getDesktopScaleFactor() * peer->getPlatformScaleFactor() : 1.0;
 }
 
 void MainComponent::resized()
 {
     const auto width = getWidth();
     const auto height = getHeight();
+    const auto density = getPixelDensity();
 
     // A panel too small to show any artwork keeps the background it had.
     if (width > 0 && height - menuBarHeight > 0)
-        backgroundImage = rescaleBackground (getUnlitBackground(), width, height - menuBarHeight);
+    {
+        backgroundImage = rescaleBackground (getUnlitBackground(), juce::roundToInt (width * density), juce::roundToInt ((height - menuBarHeight) * density));
+        backgroundDensity = density;
+    }
 
     if (menuBar != nullptr)
         menuBar->setBounds (getX(), getY(), width, juce::jmin (menuBarHeight, height));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/FocusRing.h"
+#include "controls/HoverTooltips.h"
 #include "controls/LevelMeter2.h"
 #include "controls/PopupMenuLookAndFeel.h"
 #include "controls/QuorLabel.h"
@@ -9,6 +11,7 @@
 #include "device/DeviceDescriptor.h"
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
+#include "panel/PanelKeyboard.h"
 #include "panel/SettingsSaver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,6 +37,8 @@ public:
     void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+    void parentHierarchyChanged() override;
 
     void buttonClicked (juce::Button* button) override;
 
@@ -78,6 +83,9 @@ public:
     juce::Image backgroundImage;
     double baseWidth = 0.0;
     double baseHeight = 0.0;
+
+    // Screen pixels per unit of the layout that backgroundImage was drawn for.
+    double backgroundDensity = 1.0;
 
     std::unique_ptr<juce::DialogWindow> aboutWindow;
     std::unique_ptr<AboutWindow> aboutContent;
@@ -148,7 +156,7 @@ public:
 
     // JUCE shows a control's tooltip only through a tooltip window in its hierarchy.
     TooltipLookAndFeel tooltipLookAndFeel { *this };
-    juce::TooltipWindow tooltipWindow { this };
+    HoverTooltips tooltips { *this, tooltipLookAndFeel };
 
     // Views only: every element is owned by its member above.
     juce::Array<juce::Label*> dbLabels;
@@ -156,6 +164,10 @@ public:
     juce::Array<juce::ImageButton*> muteButtons;
     juce::Array<juce::ImageButton*> linkButtons;
     juce::Array<LevelMeter2*> levelMeters;
+
+    // After the controls, so that it lets go of them before they go.
+    std::unique_ptr<PanelKeyboard> keyboard;
+    std::unique_ptr<FocusRing> focusRing;
 
 private:
     void actionListenerCallback (const juce::String& message) override;
@@ -168,6 +180,8 @@ private:
     void configLevelMeter (LevelMeter2* meter, const juce::Image& litStrip, const juce::Image& unlitStrip);
     void configureButtons();
     void describeControls();
+    void setUpKeyboard();
+    double getPixelDensity() const;
     void configureInterfaceNotes();
     void updateInterfaceNotes();
     void cutMeterStrips (const juce::Image& litImage, int stripOffset);
@@ -193,6 +207,7 @@ private:
     void changeRateInTheBackground (std::function<double()> change);
     void toggleAlwaysOnTop();
     void askForFactoryDefaults();
+    void showKeyMap();
     void openSoundSettings();
     static void quitApplication();
 

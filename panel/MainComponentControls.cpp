@@ -187,7 +187,8 @@ void MainComponent::fitButtonImages()
 
     for (auto* button : getButtonsInPanelOrder())
     {
-        const auto area = button->getBounds().translated (0, -menuBarHeight);
+        // The background holds the screen's pixels, backgroundDensity of them to a unit of the layout.
+        const auto area = (button->getBounds().translated (0, -menuBarHeight).toDouble() * backgroundDensity).toNearestInt();
         const auto unlitCut = cut (backgroundImage, area);
         const auto litCut = rescaleArea (lit, backgroundImage.getWidth(), backgroundImage.getHeight(), area);
 

@@ -15,6 +15,7 @@ enum MenuItem
     exitItem = 8194,
     factoryDefaultsItem = 8195,
     aboutItem = 8199,
+    keyboardItem = 8200,
     firstRateItem = 8448
 };
 
@@ -87,6 +88,8 @@ void MainComponent::menuItemSelected (int menuItemID, int)
         askForFactoryDefaults();
     else if (menuItemID == aboutItem)
         showAboutDialog (*aboutWindow, *this);
+    else if (menuItemID == keyboardItem)
+        showKeyMap();
 
     // Ticks and the read-out follow the command.
     menuItemsChanged();
@@ -132,6 +135,7 @@ juce::PopupMenu MainComponent::createHelpMenu() const
 {
     juce::PopupMenu menu;
     menu.addItem (aboutItem, "About");
+    menu.addItem (keyboardItem, "Keyboard");
     return menu;
 }
 

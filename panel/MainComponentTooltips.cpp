@@ -21,6 +21,4 @@ void MainComponent::describeControls()
     muteButtons[masterMuteRight]->setTooltip ("Mutes the right channels 2, 4, 6 and 8; with LINK on, all eight");
     masterSlider->leftSlider.setTooltip ("Master: moves the left faders (channels 1, 3, 5 and 7) by as much as it moves; with LINK on, it moves both sides");
     masterSlider->rightSlider.setTooltip ("Master: moves the right faders (channels 2, 4, 6 and 8) by as much as it moves; with LINK on, it moves both sides");
-
-    tooltipWindow.setLookAndFeel (&tooltipLookAndFeel);
 }

@@ -24,7 +24,9 @@ public:
     /** Ends the thread; the bytes it kept fall to 0. */
     void stop();
 
-    static constexpr int periodMs = 30;
+    // As often as the meters read: a level is the peak of the last 60 ms, so no peak is missed,
+    // and the thread wakes half as often as it did at 30 ms.
+    static constexpr int periodMs = 60;
     static constexpr std::size_t maxChannels = 8;
 
 private:

@@ -34,7 +34,7 @@ void addWriteLatencyFigures (FigureTable& table, const RigWriteLatency& latency)
     }
 }
 
-void addStartFigures (FigureTable& table, const std::vector<StartSeries>& starts, const std::vector<double>& idle, int idleSeconds)
+void addStartFigures (FigureTable& table, const std::vector<StartSeries>& starts, const std::vector<RestFigures>& idle, int idleSeconds)
 {
     const auto& empty = starts[0].firstFrameMs;
     const auto& onRig = starts[1].firstFrameMs;
@@ -44,8 +44,9 @@ void addStartFigures (FigureTable& table, const std::vector<StartSeries>& starts
     table.add ({ "start-up on the rig (exec → first frame, controls shown), median", startUp, "ms", reference, "empty window",
                  "≤ 1.3×", startUp <= 1.3 * reference,
                  "panel " + describeSpread (onRig) + " ms; empty " + describeSpread (empty) + " ms; the panel on the simulated machine in the same rounds " + formatNumber (median (simulated)) + " ms" });
-    table.add ({ "idle cost on the rig (CPU time over " + std::to_string (idleSeconds) + " s on screen, silence)", idle[0], "ms", idle[1], "empty window",
-                 "≤ 1.2×", idle[0] <= 1.2 * idle[1], "PipeWire session running, nothing playing" });
+    table.add ({ "idle cost on the rig (CPU time over " + std::to_string (idleSeconds) + " s on screen, silence)", idle[0].processorMs, "ms", idle[1].processorMs, "empty window",
+                 "≤ 1.2×", idle[0].processorMs <= 1.2 * idle[1].processorMs, "PipeWire session running, nothing playing" });
+    table.add ({ "wake-ups at rest on the rig (voluntary context switches over the same " + std::to_string (idleSeconds) + " s)", idle[0].wakeUps, "", idle[1].wakeUps, "empty window", "≤ 1.2×", idle[0].wakeUps <= 1.2 * idle[1].wakeUps, {} });
 }
 
 void addMusicFigure (FigureTable& table, const MusicFigures& music, int seconds)

@@ -78,6 +78,19 @@ double readProcessorTimeMs (pid_t pid)
     return nanoseconds / 1.0e6;
 }
 
+double readWakeUps (pid_t pid)
+{
+    const auto tasks = juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false);
+    double switches = 0.0;
+
+    for (const auto& task : tasks)
+        for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                switches += line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
+
+    return switches;
+}
+
 std::vector<double> measureProcessorTimes (const std::vector<pid_t>& pids, int seconds)
 {
     std::vector<double> before;

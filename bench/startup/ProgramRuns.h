@@ -52,5 +52,9 @@ private:
 /** The processor time the process's live threads have used so far, in milliseconds. */
 double readProcessorTimeMs (pid_t pid);
 
+/** How often the process's live threads have gone to sleep of their own accord so far (their
+    voluntary context switches): each is a wake-up later, so at rest it counts the wake-ups. */
+double readWakeUps (pid_t pid);
+
 /** The processor time each process uses over the same seconds, in milliseconds. */
 std::vector<double> measureProcessorTimes (const std::vector<pid_t>& pids, int seconds);

@@ -36,7 +36,7 @@ std::optional<std::vector<StartSeries>> measureStarts (ProgramRuns& runs, const 
     return series;
 }
 
-std::optional<std::vector<double>> measureIdle (ProgramRuns& runs, const std::vector<Program>& programs, int seconds)
+std::optional<std::vector<RestFigures>> measureIdle (ProgramRuns& runs, const std::vector<Program>& programs, int seconds)
 {
     std::vector<std::unique_ptr<PanelProcess>> processes;
     std::vector<pid_t> pids;
@@ -51,5 +51,16 @@ std::optional<std::vector<double>> measureIdle (ProgramRuns& runs, const std::ve
         pids.push_back (processes.back()->getPid());
     }
 
-    return measureProcessorTimes (pids, seconds);
+    std::vector<double> wakeUpsBefore;
+
+    for (const auto pid : pids)
+        wakeUpsBefore.push_back (readWakeUps (pid));
+
+    const auto processorTimes = measureProcessorTimes (pids, seconds);
+    std::vector<RestFigures> figures;
+
+    for (size_t i = 0; i < pids.size(); ++i)
+        figures.push_back ({ processorTimes[i], readWakeUps (pids[i]) - wakeUpsBefore[i] });
+
+    return figures;
 }

@@ -21,6 +21,13 @@ std::string describeSpread (const std::vector<double>& values);
     all alike; one series per program, or nothing if a window never showed its content. */
 std::optional<std::vector<StartSeries>> measureStarts (ProgramRuns& runs, const std::vector<Program>& programs, int rounds);
 
-/** The programs sit on screen over the same seconds; the processor time each used, in ms, or
-    nothing if a window never showed its content. */
-std::optional<std::vector<double>> measureIdle (ProgramRuns& runs, const std::vector<Program>& programs, int seconds);
+/** What a program cost while it sat on screen: processor time in ms and wake-ups. */
+struct RestFigures
+{
+    double processorMs = 0.0;
+    double wakeUps = 0.0;
+};
+
+/** The programs sit on screen over the same seconds; what each cost, or nothing if a window
+    never showed its content. */
+std::optional<std::vector<RestFigures>> measureIdle (ProgramRuns& runs, const std::vector<Program>& programs, int seconds);

@@ -44,7 +44,8 @@ int main (int argc, char* argv[])
     const auto& panelSeries = (*starts)[1];
     const auto startUp = median (panelSeries.firstFrameMs), startUpReference = median (emptySeries.firstFrameMs);
     const auto peak = median (panelSeries.peakMiB), peakReference = median (emptySeries.peakMiB);
-    const auto idleCost = (*idle)[0], idleReference = (*idle)[1];
+    const auto idleCost = (*idle)[0].processorMs, idleReference = (*idle)[1].processorMs;
+    const auto wakeUps = (*idle)[0].wakeUps, wakeUpsReference = (*idle)[1].wakeUps;
 
     FigureTable table;
     table.add ({ "start-up (exec → first frame, controls shown), median", startUp, "ms", startUpReference, "empty window",
@@ -52,6 +53,7 @@ int main (int argc, char* argv[])
                  "panel " + describeSpread (panelSeries.firstFrameMs) + " ms; empty " + describeSpread (emptySeries.firstFrameMs) + " ms" });
     table.add ({ "peak memory (peak RSS of the same runs), median", peak, "MiB", peakReference, "empty window", "≤ 2×", peak <= 2.0 * peakReference, {} });
     table.add ({ "idle cost (CPU time over " + std::to_string (idleSeconds) + " s on screen)", idleCost, "ms", idleReference, "empty window", "≤ 1.2×", idleCost <= 1.2 * idleReference, {} });
+    table.add ({ "wake-ups at rest (voluntary context switches over the same " + std::to_string (idleSeconds) + " s)", wakeUps, "", wakeUpsReference, "empty window", "≤ 1.2×", wakeUps <= 1.2 * wakeUpsReference, {} });
     table.print();
     return 0;
 }

@@ -37,7 +37,6 @@ protected:
         meter.unlitSource = unlit.createCopy();
         meter.unlitImage = unlit;
         meter.setSize (lit.getWidth(), lit.getHeight());
-        meter.stopTimer();
     }
 
     int tickWith (int raw)
@@ -223,18 +222,18 @@ INSTANTIATE_TEST_SUITE_P (WithAndWithoutSource, MeterRepaintTest, ::testing::Boo
 
 TEST_F (LevelMeter2Test, AMeterPollsOnlyWhileItHasALevelSource)
 {
-    EXPECT_FALSE (meter.isTimerRunning());
+    EXPECT_FALSE (meter.isPolling());
     rawLevel = 100;
 
     meter.setLevelSource (&rawLevel);
-    EXPECT_TRUE (meter.isTimerRunning());
+    EXPECT_TRUE (meter.isPolling());
     EXPECT_TRUE (pumpUntil ([this]
                             { return meter.level == 121; },
                             5000))
-        << "its own timer reads the source";
+        << "the meters' ticker reads the source";
 
     meter.setLevelSource (nullptr);
-    EXPECT_FALSE (meter.isTimerRunning());
+    EXPECT_FALSE (meter.isPolling());
     EXPECT_EQ (meter.getLevelSource(), nullptr);
 }
 

@@ -58,7 +58,7 @@ protected:
     SliderStereoGroupTest()
     {
         // The highlight poll reads the real pointer; these tests drive the link state themselves.
-        group.stopTimer();
+        group.stopHighlightPolling();
 
         giveKnobs (look);
         fillLikeThePanel (group, 65);
@@ -538,7 +538,7 @@ class TwoPairsTest : public SliderStereoGroupTest,
 protected:
     TwoPairsTest()
     {
-        other.stopTimer();
+        other.stopHighlightPolling();
         fillLikeThePanel (other, 195);
         other.linkButton = &otherLink;
         other.configSliders (look, {}, {});

@@ -106,7 +106,7 @@ TEST_F (TipPlacement, AtFullSizeEachTipOpensClearOfItsControlAndOfEveryOtherCont
     {
         auto& control = controlNamed (tip.control);
         const auto pointer = panel->getLocalPoint (&control, control.getLocalBounds().getCentre());
-        const auto bounds = panel->tooltipWindow.getLookAndFeel().getTooltipBounds (tip.text, pointer, panel->getLocalBounds());
+        const auto bounds = panel->tooltipLookAndFeel.getTooltipBounds (tip.text, pointer, panel->getLocalBounds());
 
         EXPECT_TRUE (panel->getLocalBounds().contains (bounds)) << tip.control;
 
@@ -139,17 +139,38 @@ TEST_F (PanelTooltips, NothingElseThePanelShowsHasATooltip)
     EXPECT_GT (clients, 0) << "the channel faders at least can hold a tooltip";
 }
 
-TEST_F (PanelTooltips, TheTooltipWindowIsPartOfThePanelAndHiddenUntilATipIsDue)
+/** The pointer arriving on a component of the panel, as JUCE reports it to the panel's listeners. */
+juce::MouseEvent pointerOn (juce::Component& component)
 {
-    std::vector<juce::TooltipWindow*> windows;
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    return { source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false };
+}
 
-    forEachDescendant (*panel, [&] (juce::Component& component)
-                       {
-        if (auto* window = dynamic_cast<juce::TooltipWindow*> (&component))
-            windows.push_back (window); });
+TEST_F (PanelTooltips, TheTooltipWindowIsPartOfThePanelOnlyWhileThePointerIsOnAControlWithATip)
+{
+    const auto findTooltipWindows = [this] (juce::Component& parent)
+    {
+        std::vector<juce::TooltipWindow*> windows;
 
+        forEachDescendant (parent, [&] (juce::Component& component)
+                           {
+            if (auto* window = dynamic_cast<juce::TooltipWindow*> (&component))
+                windows.push_back (window); });
+
+        return windows;
+    };
+
+    EXPECT_TRUE (findTooltipWindows (*panel).empty()) << "at rest nothing polls the pointer for a tip";
+
+    auto& link = *panel->linkButtons[0];
+    panel->tooltips.mouseEnter (pointerOn (link));
+    const auto windows = findTooltipWindows (*panel);
     ASSERT_EQ (windows.size(), 1u) << "one tooltip window, or each tip would show twice";
     EXPECT_EQ (windows.front()->getParentComponent(), panel.get());
-    EXPECT_FALSE (windows.front()->isVisible());
+    EXPECT_FALSE (windows.front()->isVisible()) << "hidden until the tip is due";
+    EXPECT_EQ (&windows.front()->getLookAndFeel(), &panel->tooltipLookAndFeel) << "tips open beside their control";
+
+    panel->tooltips.mouseEnter (pointerOn (*panel));
+    EXPECT_TRUE (findTooltipWindows (*panel).empty()) << "the background has no tip";
 }
 } // namespace
