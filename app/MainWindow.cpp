@@ -2,6 +2,7 @@
 
 #include "app/WindowManagerHints.h"
 #include "panel/MainComponent.h"
+#include "platform/OutputLevels.h"
 
 namespace
 {
@@ -9,6 +10,7 @@ constexpr int panelBaseWidth = 748;
 constexpr int panelBaseHeight = 584;
 constexpr int minimumWidth = 374;
 constexpr int maximumWidth = 748;
+constexpr int hiddenCheckMs = 500;
 } // namespace
 
 PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
@@ -35,10 +37,19 @@ PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
                                                                  juce::Point<int> (constrainer->getMinimumWidth(), constrainer->getMinimumHeight() + menuBarHeight),
                                                                  juce::Point<int> (constrainer->getMaximumWidth(), constrainer->getMaximumHeight() + menuBarHeight));
     setVisible (true);
+
+    // JUCE tells no minimising on X11 (the window manager only sets WM_STATE): it is looked at.
+    startTimer (hiddenCheckMs);
+}
+
+void PelvanoApplication::MainWindow::timerCallback()
+{
+    platform::pauseOutputLevels (! isVisible() || isMinimised());
 }
 
 PelvanoApplication::MainWindow::~MainWindow()
 {
+    stopTimer();
     windowManagerLimits = nullptr;
     windowManagerResizes = nullptr;
     setConstrainer (nullptr);

@@ -10,7 +10,8 @@
     last position from the settings file.
 */
 class PelvanoApplication::MainWindow final : public juce::DocumentWindow,
-                                             public KeptOnTop
+                                             public KeptOnTop,
+                                             private juce::Timer
 {
 public:
     explicit MainWindow (const juce::String& title);
@@ -25,6 +26,9 @@ public:
     BorderBoundsConstrainer* getBorderConstrainer() const noexcept { return constrainer.get(); }
 
 private:
+    /** The meters' levels are read only while the window can be seen. */
+    void timerCallback() override;
+
     void installConstrainer (int menuBarHeight);
     void restorePosition (const juce::String& windowState, int menuBarHeight);
 

@@ -1,7 +1,7 @@
 #include "panel/MainComponent.h"
 
 #include "panel/PanelBackgrounds.h"
-#include "panel/PanelSettings.h"
+#include "state/PanelSettings.h"
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include "device/RegisterDeviceCallBacksMac.h"
 #include "panel/KeptOnTop.h"
 #include "platform/AudioSettings.h"
+#include "state/RestoreService.h"
 
 #include <cmath>
 
@@ -14,6 +15,7 @@ enum MenuItem
     audioSettingsItem = 8193,
     exitItem = 8194,
     factoryDefaultsItem = 8195,
+    restoreServiceItem = 8197,
     aboutItem = 8199,
     keyboardItem = 8200,
     firstRateItem = 8448
@@ -90,6 +92,10 @@ void MainComponent::menuItemSelected (int menuItemID, int)
         showAboutDialog (*aboutWindow, *this);
     else if (menuItemID == keyboardItem)
         showKeyMap();
+    else if (menuItemID == restoreServiceItem)
+        toggleRestoreService();
+    else
+        handlePresetMenuItem (menuItemID);
 
     // Ticks and the read-out follow the command.
     menuItemsChanged();
@@ -125,6 +131,8 @@ juce::PopupMenu MainComponent::createConfigMenu()
     menu.addItem (factoryDefaultsItem, "Factory Defaults");
     menu.addSeparator();
     menu.addSubMenu ("Sample rate", rates);
+    menu.addSubMenu ("Presets", createPresetsMenu());
+    menu.addItem (restoreServiceItem, "Restore at Plug-in and Login", true, ! restoreservice::isMasked());
 
     setSampleRateLabelText (currentRate);
     updateInterfaceNotes();
@@ -189,6 +197,13 @@ void MainComponent::changeRateInTheBackground (std::function<double()> change)
                                                                  // The rebuild then shows the rate the interface has.
                                                                  panel->setSampleRateLabelText (shown);
                                                                  panel->menuItemsChanged(); }); });
+}
+
+void MainComponent::toggleRestoreService()
+{
+    if (! restoreservice::setMasked (! restoreservice::isMasked()))
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Restore at Plug-in and Login",
+                                                "It could not be changed: " + restoreservice::getMaskFile().getFullPathName() + " is a unit of your own, or cannot be written.");
 }
 
 void MainComponent::toggleAlwaysOnTop()

@@ -210,6 +210,14 @@ std::pair<juce::Point<int>, juce::Point<int>> WindowProbe::getSizeLimits (XWindo
     return { { hints.min_width, hints.min_height }, { hints.max_width, hints.max_height } };
 }
 
+void WindowProbe::setMinimisedByWindowManager (XWindowId window, bool minimised) const
+{
+    const auto state = XInternAtom (connection, "WM_STATE", False);
+    const long value[] = { minimised ? IconicState : NormalState, None };
+    XChangeProperty (connection, window, state, state, 32, PropModeReplace, (const unsigned char*) value, 2);
+    XFlush (connection);
+}
+
 juce::Image WindowProbe::capture (juce::Rectangle<int> area) const
 {
     auto* shot = XGetImage (connection, DefaultRootWindow (connection), area.getX(), area.getY(),

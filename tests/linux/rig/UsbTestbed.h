@@ -28,8 +28,15 @@ public:
     /** What a program needs in its environment to see the testbed. */
     std::map<std::string, std::string> getEnvironment() const;
 
-    /** The Pelvano arrives on the bus, with its sound card of that ALSA index below it. */
+    /** The Pelvano arrives on the bus, with its sound card of that ALSA index below it, usable. */
     void plugPelvano (int cardIndex);
+
+    /** The Pelvano arrives as the kernel makes it: the USB device (naming its audio interfaces),
+        then its sound card, which is not usable until makeCardUsable. */
+    void plugPelvanoBeforeItsCard (int cardIndex);
+
+    /** udev tells that the card is usable: a `change` carrying SOUND_INITIALIZED. */
+    void makeCardUsable();
 
     /** The Pelvano leaves: its sound card first, then the USB device, as the kernel reports it. */
     void unplugPelvano();
@@ -39,6 +46,9 @@ public:
 
     /** The kernel shows a stream of the card running at this rate, as its /proc files do. */
     void showRunningStream (int cardIndex, int rate);
+
+    /** The kernel's USB-audio driver describes the card's streams in this text (stream0). */
+    void writeStreamFile (int cardIndex, const std::string& text);
 
 private:
     _UMockdevTestbed* testbed = nullptr;
