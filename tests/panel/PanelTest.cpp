@@ -5,11 +5,6 @@
 #include "platform/MachineSelection.h"
 #include "support/MessageLoop.h"
 
-namespace
-{
-constexpr int livenessTimeoutMs = 10000;
-} // namespace
-
 PanelTest::PanelTest() :
     machine (std::make_shared<platform::SimulatedMachine> (platform::SimulatedMachine::Options { false, 5000 }))
 {

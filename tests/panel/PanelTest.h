@@ -14,6 +14,9 @@
 class PanelTest : public ::testing::Test
 {
 protected:
+    /** How long a step the panel takes at once may take on a loaded machine. */
+    static constexpr int livenessTimeoutMs = 10000;
+
     PanelTest();
     ~PanelTest() override;
 
