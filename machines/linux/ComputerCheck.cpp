@@ -1,0 +1,151 @@
+#include "machines/linux/ComputerCheck.h"
+
+#include <sys/stat.h>
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace platform
+{
+namespace
+{
+std::string environment (const char* name)
+{
+    const auto* value = std::getenv (name);
+    return value != nullptr ? value : "";
+}
+
+std::string readWhole (const std::string& path)
+{
+    std::ifstream file (path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool isSocket (const std::string& path)
+{
+    struct stat info {};
+    return ::stat (path.c_str(), &info) == 0 && S_ISSOCK (info.st_mode);
+}
+
+bool isDevNull (const std::string& path)
+{
+    struct stat info {};
+    return ::stat (path.c_str(), &info) == 0 && S_ISCHR (info.st_mode);
+}
+
+/** Where a client of PipeWire connects, as libpipewire finds it. */
+std::string pipeWireSocket()
+{
+    auto name = environment ("PIPEWIRE_REMOTE");
+
+    if (name.empty())
+        name = "pipewire-0";
+
+    if (name.front() == '/')
+        return name;
+
+    auto folder = environment ("PIPEWIRE_RUNTIME_DIR");
+
+    if (folder.empty())
+        folder = environment ("XDG_RUNTIME_DIR");
+
+    return folder + "/" + name;
+}
+
+std::string userStateFolder()
+{
+    const auto state = environment ("XDG_STATE_HOME");
+    return ! state.empty() ? state : environment ("HOME") + "/.local/state";
+}
+
+std::string fixFor (const std::string& whatIsInTheWay)
+{
+    if (whatIsInTheWay.rfind ("No access", 0) == 0)
+        return "add yourself to the group 'audio' (sudo adduser $USER audio, then log in again), or log in at the computer's own seat";
+
+    return "start the system's device manager: sudo systemctl start systemd-udevd";
+}
+
+void addPipeWireFinding (std::string& findings)
+{
+    if (! isSocket (pipeWireSocket()))
+        findings += "No PipeWire session (" + pipeWireSocket() + ")\tstart it: systemctl --user start pipewire wireplumber\n";
+}
+
+void addAlsactlFinding (std::string& findings)
+{
+    const auto rule = std::string ("/usr/lib/udev/rules.d/90-alsa-restore.rules");
+    std::ifstream exists (rule);
+
+    if (! exists || isDevNull ("/etc/udev/rules.d/90-alsa-restore.rules"))
+        return;
+
+    if (readWhole ("/var/lib/alsa/asound.state").find ("state.Pelvano") != std::string::npos)
+        findings += "alsactl restores its saved Pelvano state at every arrival (" + rule + ")\t"
+                    "keep Restore at Plug-in and Login on, or turn it off: sudo ln -s /dev/null /etc/udev/rules.d/90-alsa-restore.rules\n";
+}
+
+void addWirePlumberFinding (std::string& findings)
+{
+    const auto routes = userStateFolder() + "/wireplumber/default-routes";
+
+    if (readWhole (routes).find ("Pelvano") != std::string::npos)
+        findings += "WirePlumber restores its saved Pelvano volumes at every arrival (" + routes + ")\t"
+                    "keep Restore at Plug-in and Login on, or remove the Pelvano's lines from that file\n";
+}
+
+/** A Debian package's version as dpkg records it; empty when it is not installed. */
+std::string packageVersion (const std::string& status, const std::string& package)
+{
+    const auto start = status.find ("Package: " + package + "\n");
+
+    if (start == std::string::npos)
+        return {};
+
+    const auto end = status.find ("\n\n", start);
+    const auto version = status.find ("\nVersion: ", start);
+
+    if (version == std::string::npos || version > end)
+        return {};
+
+    const auto from = version + 10;
+    return status.substr (from, status.find ('\n', from) - from);
+}
+
+std::string firstLine (const std::string& text)
+{
+    return text.substr (0, text.find ('\n'));
+}
+} // namespace
+
+std::string findObstacles (const std::string& whatIsInTheWay)
+{
+    std::string findings;
+
+    if (! whatIsInTheWay.empty())
+        findings += whatIsInTheWay + "\t" + fixFor (whatIsInTheWay) + "\n";
+
+    addPipeWireFinding (findings);
+    addAlsactlFinding (findings);
+    addWirePlumberFinding (findings);
+    return findings;
+}
+
+std::string readVersions()
+{
+    utsname kernel {};
+    ::uname (&kernel);
+    const auto status = readWhole ("/var/lib/dpkg/status");
+    const auto orNone = [] (const std::string& version)
+    { return version.empty() ? std::string ("not installed") : version; };
+
+    return std::string ("kernel: ") + kernel.release + " " + kernel.version + "\n"
+           + "Debian: " + firstLine (readWhole ("/etc/debian_version")) + "\n"
+           + "PipeWire: " + orNone (packageVersion (status, "pipewire")) + "\n"
+           + "WirePlumber: " + orNone (packageVersion (status, "wireplumber")) + "\n";
+}
+} // namespace platform
