@@ -1,5 +1,7 @@
 #include "machines/linux/ComputerCheck.h"
 
+#include "machines/linux/pipewire/SettingsProbe.h"
+
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
@@ -25,35 +27,10 @@ std::string readWhole (const std::string& path)
     return text.str();
 }
 
-bool isSocket (const std::string& path)
-{
-    struct stat info {};
-    return ::stat (path.c_str(), &info) == 0 && S_ISSOCK (info.st_mode);
-}
-
 bool isDevNull (const std::string& path)
 {
     struct stat info {};
     return ::stat (path.c_str(), &info) == 0 && S_ISCHR (info.st_mode);
-}
-
-/** Where a client of PipeWire connects, as libpipewire finds it. */
-std::string pipeWireSocket()
-{
-    auto name = environment ("PIPEWIRE_REMOTE");
-
-    if (name.empty())
-        name = "pipewire-0";
-
-    if (name.front() == '/')
-        return name;
-
-    auto folder = environment ("PIPEWIRE_RUNTIME_DIR");
-
-    if (folder.empty())
-        folder = environment ("XDG_RUNTIME_DIR");
-
-    return folder + "/" + name;
 }
 
 std::string userStateFolder()
@@ -70,10 +47,15 @@ std::string fixFor (const std::string& whatIsInTheWay)
     return "start the system's device manager: sudo systemctl start systemd-udevd";
 }
 
-void addPipeWireFinding (std::string& findings)
+void addPipeWireFindings (std::string& findings)
 {
-    if (! isSocket (pipeWireSocket()))
-        findings += "No PipeWire session (" + pipeWireSocket() + ")\tstart it: systemctl --user start pipewire wireplumber\n";
+    const auto clock = linuxaudio::probeClockSettings();
+
+    if (! clock.has_value())
+        findings += "No PipeWire session answers\tstart it: systemctl --user start pipewire wireplumber\n";
+    else if (clock->forcedRate() != 0)
+        findings += "PipeWire's rate is forced to " + std::to_string (clock->forcedRate()) + " Hz (clock.force-rate in its settings metadata), for every card\t"
+                    "release it: pw-metadata -n settings 0 clock.force-rate 0\n";
 }
 
 void addAlsactlFinding (std::string& findings)
@@ -129,7 +111,7 @@ std::string findObstacles (const std::string& whatIsInTheWay)
     if (! whatIsInTheWay.empty())
         findings += whatIsInTheWay + "\t" + fixFor (whatIsInTheWay) + "\n";
 
-    addPipeWireFinding (findings);
+    addPipeWireFindings (findings);
     addAlsactlFinding (findings);
     addWirePlumberFinding (findings);
     return findings;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "machines/linux/pipewire/ClockSettings.h"
+
+#include <optional>
+
+namespace linuxaudio
+{
+/** The clock keys of PipeWire's settings metadata as a client of its own finds them, apart from
+    any running graph, for a look at the computer; nothing when no PipeWire session answers
+    within a few seconds. */
+std::optional<ClockSettings> probeClockSettings();
+} // namespace linuxaudio
