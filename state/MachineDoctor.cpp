@@ -25,8 +25,7 @@ controlchannel::Reply report (const std::string& findings, const std::string& ma
     }
 
     const auto blocked = ! text.empty();
-    text = (blocked ? "In the way of a working Pelvano:\n" + text : "Nothing stands in the way of a working Pelvano.\n")
-           + "\nVersions (for a bug report):\n  pelvano: " PELVANO_VERSION_STRING "\n";
+    text = (blocked ? "In the way of a working Pelvano:\n" + text : "Nothing stands in the way of a working Pelvano.\n") + "\nVersions (for a bug report):\n  pelvano: " PELVANO_VERSION_STRING "\n";
 
     std::istringstream versions (machineVersions);
 

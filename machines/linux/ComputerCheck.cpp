@@ -29,7 +29,9 @@ std::string readWhole (const std::string& path)
 
 bool isDevNull (const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat (path.c_str(), &info) == 0 && S_ISCHR (info.st_mode);
 }
 
@@ -55,7 +57,7 @@ void addPipeWireFindings (std::string& findings)
         findings += "No PipeWire session answers\tstart it: systemctl --user start pipewire wireplumber\n";
     else if (clock->forcedRate() != 0)
         findings += "PipeWire's rate is forced to " + std::to_string (clock->forcedRate()) + " Hz (clock.force-rate in its settings metadata), for every card\t"
-                    "release it: pw-metadata -n settings 0 clock.force-rate 0\n";
+                                                                                             "release it: pw-metadata -n settings 0 clock.force-rate 0\n";
 }
 
 void addAlsactlFinding (std::string& findings)
@@ -68,7 +70,7 @@ void addAlsactlFinding (std::string& findings)
 
     if (readWhole ("/var/lib/alsa/asound.state").find ("state.Pelvano") != std::string::npos)
         findings += "alsactl restores its saved Pelvano state at every arrival (" + rule + ")\t"
-                    "keep Restore at Plug-in and Login on, or turn it off: sudo ln -s /dev/null /etc/udev/rules.d/90-alsa-restore.rules\n";
+                                                                                           "keep Restore at Plug-in and Login on, or turn it off: sudo ln -s /dev/null /etc/udev/rules.d/90-alsa-restore.rules\n";
 }
 
 void addWirePlumberFinding (std::string& findings)
@@ -77,7 +79,7 @@ void addWirePlumberFinding (std::string& findings)
 
     if (readWhole (routes).find ("Pelvano") != std::string::npos)
         findings += "WirePlumber restores its saved Pelvano volumes at every arrival (" + routes + ")\t"
-                    "keep Restore at Plug-in and Login on, or remove the Pelvano's lines from that file\n";
+                                                                                                   "keep Restore at Plug-in and Login on, or remove the Pelvano's lines from that file\n";
 }
 
 /** A Debian package's version as dpkg records it; empty when it is not installed. */
@@ -125,9 +127,6 @@ std::string readVersions()
     const auto orNone = [] (const std::string& version)
     { return version.empty() ? std::string ("not installed") : version; };
 
-    return std::string ("kernel: ") + kernel.release + " " + kernel.version + "\n"
-           + "Debian: " + firstLine (readWhole ("/etc/debian_version")) + "\n"
-           + "PipeWire: " + orNone (packageVersion (status, "pipewire")) + "\n"
-           + "WirePlumber: " + orNone (packageVersion (status, "wireplumber")) + "\n";
+    return std::string ("kernel: ") + kernel.release + " " + kernel.version + "\n" + "Debian: " + firstLine (readWhole ("/etc/debian_version")) + "\n" + "PipeWire: " + orNone (packageVersion (status, "pipewire")) + "\n" + "WirePlumber: " + orNone (packageVersion (status, "wireplumber")) + "\n";
 }
 } // namespace platform

@@ -56,6 +56,7 @@ TEST (ComputerVersions, NamesTheKernelDebianPipeWireAndWirePlumber)
     const auto versions = "\n" + platform::readVersions(); // each part at a line's start
 
     for (const auto* part : { "kernel: ", "Debian: 12", "PipeWire: 0.3", "WirePlumber: 0.4" })
-        EXPECT_NE (versions.find (std::string ("\n") + part), std::string::npos) << part << " in\n" << versions;
+        EXPECT_NE (versions.find (std::string ("\n") + part), std::string::npos) << part << " in\n"
+                                                                                 << versions;
 }
 } // namespace
