@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace platform
@@ -178,7 +179,7 @@ bool LinuxMachine::updateCards()
     }
 
     // The first listing tells its reader everything: there is no list before it to change.
-    const auto firstListing = ! std::exchange (listed, true);
+    const auto firstListing = ! listed.exchange (true);
 
     if (! changed)
         return false;
@@ -263,20 +264,13 @@ AlsaCard LinuxMachine::readStreamsOf (Card& card)
 
 std::shared_ptr<OutputVolume> LinuxMachine::volumeOf (const Card& card)
 {
-    if (card.mixer != nullptr && card.mixer->hasVolume())
-        return card.mixer;
-
     const auto used = currentGraph();
-    return used != nullptr ? used->getSoftwareVolume (card.alsa.identity) : nullptr;
-}
+    auto node = used != nullptr ? used->getSoftwareVolume (card.alsa.identity) : nullptr;
 
-std::shared_ptr<OutputVolume> LinuxMachine::muteOf (const Card& card)
-{
-    if (card.mixer != nullptr && card.mixer->getMute().has_value())
-        return card.mixer;
+    if (card.mixer == nullptr && node == nullptr)
+        return nullptr;
 
-    const auto used = currentGraph();
-    return used != nullptr ? used->getSoftwareVolume (card.alsa.identity) : nullptr;
+    return std::make_shared<CardVolume> (card.mixer, std::move (node));
 }
 
 std::optional<double> LinuxMachine::rateOf (const AlsaCard& card)
@@ -317,7 +311,10 @@ Status LinuxMachine::getAudioProperty (ObjectId object, const PropertyAddress& a
         if (address.selector != kAudioHardwarePropertyDevices || ! isMain (address.element))
             return kAudioHardwareUnknownPropertyError;
 
-        refreshCards();
+        // udev's sound events keep the list current; without them it is listed on each read.
+        if (! listed || ! usbBus.isWatching())
+            refreshCards();
+
         ObjectList list;
         const std::lock_guard<std::mutex> guard (lock);
 
@@ -381,7 +378,7 @@ Status LinuxMachine::readCard (Card& card, const PropertyAddress& address, Prope
             return readVolume (card, address, value);
         case kAudioDevicePropertyMute:
         {
-            const auto volume = muteOf (card);
+            const auto volume = volumeOf (card);
             const auto muted = volume != nullptr ? volume->getMute() : std::nullopt;
 
             if (! mainElement || ! isMuteScope (address.scope) || ! muted.has_value())
@@ -457,7 +454,7 @@ Status LinuxMachine::writeCard (Card& card, const PropertyAddress& address, cons
             return writeVolume (card, address.element, decibels);
         }
         case kAudioDevicePropertyMute:
-            if (! isMain (address.element) || ! isMuteScope (address.scope) || muteOf (card) == nullptr)
+            if (! isMain (address.element) || ! isMuteScope (address.scope) || volumeOf (card) == nullptr)
                 return kAudioHardwareUnknownPropertyError;
 
             return std::holds_alternative<std::uint32_t> (value) ? writeMute (card, std::get<std::uint32_t> (value) != 0) : kAudioHardwareIllegalOperationError;
@@ -489,15 +486,14 @@ Status LinuxMachine::writeVolume (Card& card, std::uint32_t element, float decib
     if (volume == nullptr)
         return kAudioHardwareUnknownPropertyError;
 
-    const auto range = volume->getRange();
-
-    const auto outcome = volume->setDb (element - 1, std::clamp (decibels, range.minimumDb, range.maximumDb));
+    // Below the range is silence, which the volume gives: no clamp here.
+    const auto outcome = volume->setDb (element - 1, decibels);
     return reportWrite (card, outcome, { volumeScalarAt (element), volumeDecibelsAt (element) });
 }
 
 Status LinuxMachine::writeMute (Card& card, bool muted)
 {
-    const auto volume = muteOf (card);
+    const auto volume = volumeOf (card);
 
     if (volume == nullptr)
         return kAudioHardwareUnknownPropertyError;
@@ -552,9 +548,11 @@ Status LinuxMachine::getOutputLevels (ObjectId object, std::vector<std::int8_t>&
 
     for (std::uint32_t i = 0; i < levels.size() && i < peaks->size(); ++i)
     {
-        const auto decibels = mixer != nullptr && mixer->hasVolume() ? mixer->getDb (i) : std::nullopt;
-        const auto gain = muted ? 0.0f : decibels.has_value() ? std::pow (10.0f, *decibels / 20.0f)
-                                                              : 1.0f;
+        const auto onCard = mixer != nullptr && i < mixer->getChannelCount();
+        const auto decibels = onCard ? mixer->getDb (i) : std::nullopt;
+        const auto silent = muted || (onCard && mixer->isAtLowestStep (i).value_or (true) && mixer->lowestStepMutes());
+        const auto gain = silent ? 0.0f : decibels.has_value() ? std::pow (10.0f, *decibels / 20.0f)
+                                                               : 1.0f;
         levels[i] = levelByteOf ((*peaks)[i], gain);
     }
 
@@ -564,6 +562,9 @@ Status LinuxMachine::getOutputLevels (ObjectId object, std::vector<std::int8_t>&
 //==============================================================================
 void LinuxMachine::mixerChanged (const std::string& uid, const CardMixer::Changes& changes)
 {
+    if (changes.denied)
+        missingPieces.report ("no access to the sound devices (" + uid + ": " + std::strerror (EACCES) + ")", "the interface's volumes cannot be changed from this seat");
+
     if (changes.vanished)
     {
         refreshCards();

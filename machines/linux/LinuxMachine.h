@@ -2,6 +2,7 @@
 
 #include "machines/linux/AudioGraph.h"
 #include "machines/linux/CardMixer.h"
+#include "machines/linux/CardVolume.h"
 #include "machines/linux/LogindSleep.h"
 #include "machines/linux/MixerWatch.h"
 #include "machines/linux/UsbBus.h"
@@ -9,6 +10,7 @@
 #include "platform/Machine.h"
 #include "platform/ObservedMachine.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -84,8 +86,9 @@ private:
     CardPointer findCard (ObjectId object);
     std::optional<ObjectId> findIdOf (const std::string& uid);
     AlsaCard readStreamsOf (Card& card);
+    /** What the card's outputs get, and its mute; null when the card has neither a mixer nor a
+        node in the graph. */
     std::shared_ptr<OutputVolume> volumeOf (const Card& card);
-    std::shared_ptr<OutputVolume> muteOf (const Card& card);
     std::optional<double> rateOf (const AlsaCard& card);
     std::shared_ptr<AudioGraph> currentGraph();
     void useGraph (std::unique_ptr<AudioGraph> graphToUse);
@@ -111,7 +114,7 @@ private:
     std::map<std::string, ObjectId> idsByUid; // kept for the run, so a card that comes back keeps its id
     std::vector<CardPointer> cards;
     ObjectId nextObjectId = 64;
-    bool listed = false; // the cards were listed before
+    std::atomic<bool> listed { false }; // the cards were listed before
 
     std::mutex graphLock;
     std::shared_ptr<AudioGraph> graph;

@@ -4,6 +4,11 @@
 
 namespace platform
 {
+namespace
+{
+constexpr int retryAfterErrorMs = 100;
+}
+
 MixerWatch::MixerWatch() :
     thread ([this]
             { run(); })
@@ -57,8 +62,15 @@ void MixerWatch::run()
             descriptors.insert (descriptors.end(), own.begin(), own.end());
         }
 
-        if (::poll (descriptors.data(), (nfds_t) descriptors.size(), -1) < 0 && errno != EINTR)
-            return;
+        if (::poll (descriptors.data(), (nfds_t) descriptors.size(), -1) < 0)
+        {
+            // A failed poll (out of memory, too many descriptors for the moment) is tried again,
+            // a little later, waiting only for the wake signal meanwhile.
+            if (errno != EINTR)
+                ::poll (descriptors.data(), 1, retryAfterErrorMs);
+
+            continue;
+        }
 
         if (descriptors.front().revents != 0)
         {

@@ -25,6 +25,11 @@ float NodeVolume::decibelsOf (float amplitude)
 float NodeVolume::amplitudeOf (float decibels)
 {
     const auto range = PipeWireAudioGraph::softwareRange;
+
+    // The bottom of the range is silence, as silence reads as the bottom.
+    if (decibels <= range.minimumDb)
+        return 0.0f;
+
     return std::pow (10.0f, std::clamp (decibels, range.minimumDb, range.maximumDb) / 20.0f);
 }
 

@@ -4,6 +4,7 @@
 
 #include <libudev.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,59 @@ bool isSoundCard (udev_device& device)
     const char* subsystem = udev_device_get_subsystem (&device);
     const char* name = udev_device_get_sysname (&device);
     return subsystem != nullptr && name != nullptr && std::strcmp (subsystem, "sound") == 0 && std::strncmp (name, "card", 4) == 0;
+}
+
+/** udev names a device's interfaces as ":ccssPP:..." (class, subclass, protocol); class 01 is
+    audio. Nothing when it does not say. */
+std::optional<bool> hasAudioInterface (udev_device& device)
+{
+    const char* interfaces = udev_device_get_property_value (&device, "ID_USB_INTERFACES");
+
+    if (interfaces == nullptr)
+        return std::nullopt;
+
+    return std::string (interfaces).find (":01") != std::string::npos;
+}
+
+bool isInitialised (udev_device& card)
+{
+    return udev_device_get_property_value (&card, "SOUND_INITIALIZED") != nullptr;
+}
+
+std::optional<std::string> usbParentOf (udev_device& card)
+{
+    // The parent belongs to the card and goes with it.
+    auto* usb = udev_device_get_parent_with_subsystem_devtype (&card, "usb", "usb_device");
+    return usb != nullptr ? std::optional<std::string> (udev_device_get_syspath (usb)) : std::nullopt;
+}
+
+/** The USB devices that have a usable sound card below them now. */
+std::vector<std::string> devicesWithUsableCards (udev* context)
+{
+    std::vector<std::string> paths;
+    auto* enumeration = udev_enumerate_new (context);
+
+    if (enumeration == nullptr)
+        return paths;
+
+    udev_enumerate_add_match_subsystem (enumeration, "sound");
+    udev_enumerate_scan_devices (enumeration);
+    udev_list_entry* entry = nullptr;
+
+    udev_list_entry_foreach (entry, udev_enumerate_get_list_entry (enumeration))
+    {
+        if (auto* card = udev_device_new_from_syspath (context, udev_list_entry_get_name (entry)))
+        {
+            if (isSoundCard (*card) && isInitialised (*card))
+                if (const auto parent = usbParentOf (*card))
+                    paths.push_back (*parent);
+
+            udev_device_unref (card);
+        }
+    }
+
+    udev_enumerate_unref (enumeration);
+    return paths;
 }
 
 udev_monitor* openMonitor (udev* context)
@@ -124,6 +178,7 @@ void UsbBus::enumerate()
     if (enumeration == nullptr)
         return;
 
+    const auto usable = devicesWithUsableCards (context);
     udev_enumerate_add_match_subsystem (enumeration, "usb");
     udev_enumerate_add_match_property (enumeration, "DEVTYPE", "usb_device");
     udev_enumerate_scan_devices (enumeration);
@@ -135,9 +190,11 @@ void UsbBus::enumerate()
         if (auto* device = udev_device_new_from_syspath (context, udev_list_entry_get_name (entry)))
         {
             const std::lock_guard<std::mutex> guard (lock);
+            const std::string path = udev_device_get_syspath (device);
             auto usb = readUsbDevice (*device);
             usb.busId = nextBusId++;
-            devices[udev_device_get_syspath (device)] = usb;
+            const auto waits = hasAudioInterface (*device) == true && std::find (usable.begin(), usable.end(), path) == usable.end();
+            (waits ? waitingForCard : devices)[path] = usb;
             udev_device_unref (device);
         }
     }
@@ -177,11 +234,15 @@ void UsbBus::handle (udev_device& device)
 
     const auto added = std::strcmp (action, "add") == 0;
     const auto removed = std::strcmp (action, "remove") == 0;
+    const auto changed = std::strcmp (action, "change") == 0;
 
     if (isSoundCard (device))
     {
-        if (added || removed)
+        if (added || removed || changed)
             listener.soundCardsChanged();
+
+        if ((added || changed) && isInitialised (device))
+            cardReady (device);
     }
     else if (isUsbDevice (device))
     {
@@ -201,11 +262,38 @@ void UsbBus::arrive (udev_device& device)
         const std::string path = udev_device_get_syspath (&device);
 
         // A device that is known already (seen by the enumeration as well) keeps its identity.
-        if (devices.count (path) != 0)
+        if (devices.count (path) != 0 || waitingForCard.count (path) != 0)
             return;
 
         usb.busId = nextBusId++;
+
+        if (hasAudioInterface (device) == true)
+        {
+            waitingForCard[path] = usb;
+            return;
+        }
+
         devices[path] = usb;
+    }
+
+    listener.usbDeviceArrived (usb);
+}
+
+void UsbBus::cardReady (udev_device& card)
+{
+    const auto parent = usbParentOf (card);
+    UsbDevice usb;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        const auto waiting = parent.has_value() ? waitingForCard.find (*parent) : waitingForCard.end();
+
+        if (waiting == waitingForCard.end())
+            return;
+
+        usb = waiting->second;
+        devices[waiting->first] = usb;
+        waitingForCard.erase (waiting);
     }
 
     listener.usbDeviceArrived (usb);
@@ -217,6 +305,8 @@ void UsbBus::leave (const std::string& path)
 
     {
         const std::lock_guard<std::mutex> guard (lock);
+        // A device that never became usable was never reported.
+        waitingForCard.erase (path);
         const auto found = devices.find (path);
 
         if (found == devices.end())

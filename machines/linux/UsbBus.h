@@ -16,7 +16,12 @@ namespace platform
 {
 /** The USB devices as udev lists them (subsystem usb, device type usb_device), and their
     arrivals and removals as its monitor reports them, on a thread of this object. The sound
-    cards' arrivals and removals come through the same monitor. */
+    cards' arrivals, removals and changes come through the same monitor.
+
+    A USB audio device is usable only once its sound card is: the kernel makes the card after
+    the device, and udev tells with a `change` of the card that carries SOUND_INITIALIZED. Such
+    a device is listed and reported from then on, so that whoever binds it finds its card at the
+    first look. A device whose interfaces udev does not name is reported as it comes. */
 class UsbBus final
 {
 public:
@@ -41,11 +46,15 @@ public:
 
     std::vector<UsbDevice> getDevices();
 
+    /** True when udev's events arrive: the sound cards' changes are then told as they happen. */
+    bool isWatching() const { return monitor != nullptr; }
+
 private:
     void enumerate();
     void run();
     void handle (udev_device& device);
     void arrive (udev_device& device);
+    void cardReady (udev_device& card);
     void leave (const std::string& path);
 
     Listener& listener;
@@ -53,7 +62,8 @@ private:
     udev_monitor* monitor = nullptr;
 
     std::mutex lock;
-    std::map<std::string, UsbDevice> devices; // by sysfs path
+    std::map<std::string, UsbDevice> devices;        // by sysfs path
+    std::map<std::string, UsbDevice> waitingForCard; // audio devices whose card is not usable yet
     std::uint64_t nextBusId = 1;
 
     WakeSignal stopSignal;

@@ -34,6 +34,54 @@ protected:
     RecordingEventReceiver receiver;
 };
 
+/** The longest the message loop was kept from running over that time, in milliseconds. */
+double longestStallOfTheMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    double longest = 0.0;
+
+    for (auto now = juce::Time::getMillisecondCounterHiRes(); now < end; now = juce::Time::getMillisecondCounterHiRes())
+    {
+        pumpMessages (10);
+        longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - now - 10.0);
+    }
+
+    return longest;
+}
+
+/** The Pelvano's USB device comes first, its sound card that many seconds later, as the kernel
+    and udev make them. */
+class LinuxMachineArrivalBeforeTheCard : public LinuxMachineUnderTheDeviceLayer,
+                                         public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (LinuxMachineArrivalBeforeTheCard, BindsOnceTheCardIsUsableWithoutHoldingUpTheMessageLoop)
+{
+    registerDeviceCallbacks();
+    ASSERT_TRUE (waitForCount (DeviceArrived, 1));
+    usb.unplugPelvano();
+    alsa.removeCard ("pelvano");
+    ASSERT_TRUE (waitForCount (DeviceRemoved, 1));
+
+    usb.plugPelvanoBeforeItsCard (AlsaRig::pelvanoCardIndex);
+
+    // Waiting for the card is no reason to stop the panel: a binding attempt that sleeps a second
+    // on the loop would.
+    EXPECT_LT (longestStallOfTheMessageLoop (GetParam() * 1000), 500.0);
+    EXPECT_EQ (receiver.count (DeviceArrived), 1) << "nothing to bind before the card is usable";
+
+    alsa.restoreCard ("pelvano");
+    usb.makeCardUsable();
+
+    ASSERT_TRUE (waitForCount (DeviceArrived, 2));
+    EXPECT_EQ (gOutAudioObjectID.load(), findDevice ("Pelvano"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Delays, LinuxMachineArrivalBeforeTheCard, ::testing::Values (3, 10),
+                          [] (const ::testing::TestParamInfo<int>& info)
+                          { return "CardUsable" + std::to_string (info.param) + "sAfterItsUsbDevice"; });
+
 TEST_F (LinuxMachineUnderTheDeviceLayer, BindsTheRigsPelvanoAndNotTheOtherCard)
 {
     registerDeviceCallbacks();

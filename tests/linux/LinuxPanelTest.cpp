@@ -32,18 +32,36 @@ TEST_F (LinuxPanel, AnAmixerChangeOnOneChannelMovesThatFaderAlone)
     saveScreenshot (windows.capture (windows.getBounds (panelWindow)), "linux-rig-amixer-channel-5");
 }
 
-TEST_F (LinuxPanel, AMuteClickDrivesBothLinkedChannelsToTheFloor)
+/** The panel on each mixer shape of the rig's table. */
+class LinuxPanelOnAMixerShape : public LinuxPanel,
+                                public ::testing::WithParamInterface<AlsaRig::PelvanoLayout>
+{
+protected:
+    LinuxPanelOnAMixerShape() :
+        LinuxPanel (GetParam()) {}
+};
+
+TEST_P (LinuxPanelOnAMixerShape, AMuteClickPutsBothLinkedChannelsAtTheCardsLowestStepAndNoSwitchOff)
 {
     startPanelOnRig();
+    const auto third = alsa.readStep ("pelvano", 2);
 
-    ASSERT_TRUE (clickAt (onScreen (176, 465))); // "mute3", LINK of 3/4 on
+    ASSERT_TRUE (clickAt (onScreen (46, 465))); // "mute1", LINK of 1/2 on
 
-    EXPECT_TRUE (waitForDb ("pelvano", 2, [] (float decibels)
-                            { return decibels == -63.5f; }));
-    EXPECT_TRUE (waitForDb ("pelvano", 3, [] (float decibels)
-                            { return decibels == -63.5f; }));
-    EXPECT_EQ (alsa.readDb ("pelvano", 0), 0.0f);
+    for (const auto channel : { 0, 1 })
+        EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                           { return alsa.isAtLowestStep ("pelvano", channel); },
+                                           livenessTimeoutMs))
+            << channel;
+
+    EXPECT_EQ (alsa.readStep ("pelvano", 2), third) << "output 3 plays on";
+    const auto switches = alsa.readSwitches ("pelvano");
+    EXPECT_EQ (switches, std::vector<bool> (switches.size(), true)) << "the desktop would show the whole card muted";
 }
+
+INSTANTIATE_TEST_SUITE_P (Shapes, LinuxPanelOnAMixerShape, ::testing::ValuesIn (AlsaRig::mixerShapes()),
+                          [] (const ::testing::TestParamInfo<AlsaRig::PelvanoLayout>& info)
+                          { return info.param.name; });
 
 TEST_F (LinuxPanel, RemovalHidesTheControlsAndANewArrivalGetsTheStoredFaders)
 {

@@ -1,19 +1,21 @@
-/*  A sound card's controls without a kernel: an external ALSA control plugin with one playback
-    volume of several channels in dB and one playback switch, as a USB interface's mixer has.
+/*  A sound card's controls without a kernel: an external ALSA control plugin whose playback
+    volumes and switches are given one by one, in the shapes a USB interface's mixer takes.
 
     The values live in a state file shared by every process that opens the card, so a change made
     with amixer reaches the panel as a control event, as a kernel card's does. The poll descriptor
     is an inotify watch on that file. Removing the file makes the card vanish: calls fail with
     ENODEV and the descriptor reports an error.
 
-        ctl.NAME { type pelvano  state "/abs/state"  name "Pelvano"  card 7  channels 8
-                   min_db -9600  step_db 50  steps 192  per_output false  lowest_mutes false  volume true }
+        ctl.NAME { type pelvano  state "/abs/state"  name "Pelvano"  card 7
+                   controls [ "PCM|0|8|db|-9600|50|192"  "PCM|0|1|switch" ] }
 
-    `card` is the index the card info reports (so that sysfs may hold a parent for it), the dB
-    figures are hundredths of a dB, `per_output true` gives one mono volume control per output
-    channel in place of the one with all channels, and `lowest_mutes true` makes the lowest step
-    of the scale a mute, as many kernel drivers' scales are. `volume false` leaves the volume out:
-    the card has its switch only, as a card whose volume the sound server applies in software.
+    Each control is "name|index|channels|kind", and for a volume "|lowest|step|steps": `db` a
+    volume with a dB scale (hundredths of a dB: the lowest step's value and each step's size),
+    `dbmute` the same scale with its lowest step a mute, as many kernel drivers' are, `raw` a
+    volume of that many steps without dB information, `switch` a playback switch. Elements of one
+    name are told apart by their index, as the kernel's are. `card` is the index the card info
+    reports (so that sysfs may hold a parent for it). The state file holds every control's
+    channels in this order, one int each.
 */
 
 #include <alsa/asoundlib.h>
@@ -27,192 +29,215 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#define MAX_CHANNELS 8
+#define MAX_CONTROLS 24
+#define MAX_VALUES 96
 
 /* The flag of a dB scale whose lowest step mutes (the kernel's SNDRV_CTL_TLVD_DB_SCALE_MUTE). */
 static const unsigned int dbScaleMutes = 0x10000u;
 
-/* The state file: the volume steps of every channel, then the switch. */
-struct state
+enum kind
 {
-    int volumes[MAX_CHANNELS];
-    int on;
+    dbVolume,
+    dbVolumeMuting,
+    rawVolume,
+    playbackSwitch
+};
+
+struct control
+{
+    char name[44];
+    int index, channels, steps, first;
+    enum kind kind;
+    unsigned int tlv[4];
 };
 
 struct card
 {
     snd_ctl_ext_t ext;
     char* path;
-    int channels, perOutput, steps, hasVolume;
-    unsigned int tlv[4];
-    struct state known;
-    unsigned int pendingEvents; /* one bit per element */
+    struct control controls[MAX_CONTROLS];
+    int count, values;
+    int known[MAX_VALUES];
+    unsigned int pendingEvents; /* one bit per control */
 };
 
-enum
-{
-    switchKey = MAX_CHANNELS
-};
-
-static int readState (const struct card* card, struct state* state)
+static int readState (const struct card* card, int* state)
 {
     int fd = open (card->path, O_RDONLY | O_CLOEXEC);
 
     if (fd < 0)
         return -ENODEV;
 
-    ssize_t got = pread (fd, state, sizeof (*state), 0);
+    const ssize_t size = (ssize_t) sizeof (int) * card->values;
+    ssize_t got = pread (fd, state, (size_t) size, 0);
     close (fd);
-    return got == (ssize_t) sizeof (*state) ? 0 : -ENODEV;
+    return got == size ? 0 : -ENODEV;
 }
 
-static int writeBytes (const struct card* card, const void* bytes, size_t size, off_t offset)
+static int writeValues (const struct card* card, const int* values, int count, int first)
 {
     int fd = open (card->path, O_WRONLY | O_CLOEXEC);
 
     if (fd < 0)
         return -ENODEV;
 
-    ssize_t written = pwrite (fd, bytes, size, offset);
+    const size_t size = sizeof (int) * (size_t) count;
+    ssize_t written = pwrite (fd, values, size, (off_t) (sizeof (int) * (size_t) first));
     close (fd);
     return written == (ssize_t) size ? 0 : -ENODEV;
 }
 
-static int volumeElements (const struct card* card)
+/* The user lost the card's device files (a seat switch takes the uaccess ACL away): the state
+   file without its owner's write bit stands for that, as the tests run as root. */
+static int isWritable (const struct card* card)
 {
-    if (! card->hasVolume)
-        return 0;
+    struct stat status;
+    return stat (card->path, &status) == 0 && (status.st_mode & S_IWUSR) != 0;
+}
 
-    return card->perOutput ? card->channels : 1;
+static const struct control* controlOf (snd_ctl_ext_t* ext, snd_ctl_ext_key_t key)
+{
+    const struct card* card = ext->private_data;
+    return key < (snd_ctl_ext_key_t) card->count ? &card->controls[key] : NULL;
+}
+
+static void elementNameOf (const struct control* control, char* name, size_t size)
+{
+    snprintf (name, size, "%s Playback %s", control->name, control->kind == playbackSwitch ? "Switch" : "Volume");
 }
 
 static int elementCount (snd_ctl_ext_t* ext)
 {
-    return volumeElements (ext->private_data) + 1;
+    return ((const struct card*) ext->private_data)->count;
 }
 
 static int listElement (snd_ctl_ext_t* ext, unsigned int offset, snd_ctl_elem_id_t* id)
 {
-    const struct card* card = ext->private_data;
+    const struct control* control = controlOf (ext, offset);
+
+    if (control == NULL)
+        return -EINVAL;
+
+    char name[64];
+    elementNameOf (control, name, sizeof (name));
     snd_ctl_elem_id_set_interface (id, SND_CTL_ELEM_IFACE_MIXER);
-
-    if (offset < (unsigned int) volumeElements (card))
-    {
-        snd_ctl_elem_id_set_name (id, "PCM Playback Volume");
-        snd_ctl_elem_id_set_index (id, offset);
-    }
-    else
-    {
-        snd_ctl_elem_id_set_name (id, "PCM Playback Switch");
-    }
-
+    snd_ctl_elem_id_set_name (id, name);
+    snd_ctl_elem_id_set_index (id, (unsigned int) control->index);
     return 0;
 }
 
 static snd_ctl_ext_key_t findElement (snd_ctl_ext_t* ext, const snd_ctl_elem_id_t* id)
 {
     const struct card* card = ext->private_data;
-    const char* name = snd_ctl_elem_id_get_name (id);
-    const unsigned int index = snd_ctl_elem_id_get_index (id);
 
-    if (strcmp (name, "PCM Playback Volume") == 0 && index < (unsigned int) volumeElements (card))
-        return index;
+    for (int i = 0; i < card->count; ++i)
+    {
+        char name[64];
+        elementNameOf (&card->controls[i], name, sizeof (name));
 
-    if (strcmp (name, "PCM Playback Switch") == 0 && index == 0)
-        return switchKey;
+        if (strcmp (name, snd_ctl_elem_id_get_name (id)) == 0 && (unsigned int) card->controls[i].index == snd_ctl_elem_id_get_index (id))
+            return (snd_ctl_ext_key_t) i;
+    }
 
     return SND_CTL_EXT_KEY_NOT_FOUND;
 }
 
 static int getAttribute (snd_ctl_ext_t* ext, snd_ctl_ext_key_t key, int* type, unsigned int* access, unsigned int* count)
 {
-    const struct card* card = ext->private_data;
+    const struct control* control = controlOf (ext, key);
 
-    if (key == switchKey)
-    {
-        *type = SND_CTL_ELEM_TYPE_BOOLEAN;
-        *access = SND_CTL_EXT_ACCESS_READWRITE;
-        *count = 1;
-        return 0;
-    }
+    if (control == NULL)
+        return -EINVAL;
 
-    *type = SND_CTL_ELEM_TYPE_INTEGER;
-    *access = SND_CTL_EXT_ACCESS_READWRITE | SND_CTL_EXT_ACCESS_TLV_READ;
-    *count = card->perOutput ? 1 : (unsigned int) card->channels;
+    *type = control->kind == playbackSwitch ? SND_CTL_ELEM_TYPE_BOOLEAN : SND_CTL_ELEM_TYPE_INTEGER;
+    *access = SND_CTL_EXT_ACCESS_READWRITE;
+
+    if (control->kind == dbVolume || control->kind == dbVolumeMuting)
+        *access |= SND_CTL_EXT_ACCESS_TLV_READ | SND_CTL_EXT_ACCESS_TLV_CALLBACK;
+
+    *count = (unsigned int) control->channels;
     return 0;
 }
 
 static int getIntegerInfo (snd_ctl_ext_t* ext, snd_ctl_ext_key_t key, long* minimum, long* maximum, long* step)
 {
-    const struct card* card = ext->private_data;
+    const struct control* control = controlOf (ext, key);
+
+    if (control == NULL)
+        return -EINVAL;
+
     *minimum = 0;
-    *maximum = key == switchKey ? 1 : card->steps;
+    *maximum = control->kind == playbackSwitch ? 1 : control->steps;
     *step = 1;
+    return 0;
+}
+
+static int readTlv (snd_ctl_ext_t* ext, snd_ctl_ext_key_t key, int writing, unsigned int numid, unsigned int* tlv, unsigned int size)
+{
+    (void) numid;
+    const struct control* control = controlOf (ext, key);
+
+    if (control == NULL || writing)
+        return -ENXIO;
+
+    if (size < sizeof (control->tlv))
+        return -ENOMEM;
+
+    memcpy (tlv, control->tlv, sizeof (control->tlv));
     return 0;
 }
 
 static int readInteger (snd_ctl_ext_t* ext, snd_ctl_ext_key_t key, long* value)
 {
     struct card* card = ext->private_data;
-    struct state state;
+    const struct control* control = controlOf (ext, key);
+    int state[MAX_VALUES];
 
-    if (readState (card, &state) < 0)
+    if (control == NULL || readState (card, state) < 0)
         return -ENODEV;
 
-    if (key == switchKey)
-        value[0] = state.on;
-    else if (card->perOutput)
-        value[0] = state.volumes[key];
-    else
-        for (int i = 0; i < card->channels; ++i)
-            value[i] = state.volumes[i];
+    for (int i = 0; i < control->channels; ++i)
+        value[i] = state[control->first + i];
 
     return 0;
 }
 
-static int clampStep (const struct card* card, long value)
+static int clampStep (const struct control* control, long value)
 {
-    return value < 0 ? 0 : value > card->steps ? card->steps
-                                               : (int) value;
+    const int highest = control->kind == playbackSwitch ? 1 : control->steps;
+    return value < 0 ? 0 : value > highest ? highest
+                                           : (int) value;
 }
 
 static int writeInteger (snd_ctl_ext_t* ext, snd_ctl_ext_key_t key, long* value)
 {
     struct card* card = ext->private_data;
-    struct state state;
+    const struct control* control = controlOf (ext, key);
+    int state[MAX_VALUES];
 
-    if (readState (card, &state) < 0)
+    if (control == NULL || readState (card, state) < 0)
         return -ENODEV;
 
-    if (key == switchKey)
-    {
-        const int on = value[0] != 0;
+    if (! isWritable (card))
+        return -EACCES;
 
-        if (on == state.on)
-            return 0;
-
-        card->known.on = on;
-        return writeBytes (card, &on, sizeof (on), offsetof (struct state, on)) < 0 ? -ENODEV : 1;
-    }
-
-    const int first = card->perOutput ? (int) key : 0;
-    const int count = card->perOutput ? 1 : card->channels;
-    int volumes[MAX_CHANNELS];
+    int values[MAX_VALUES];
     int changed = 0;
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < control->channels; ++i)
     {
-        volumes[i] = clampStep (card, value[i]);
-        changed |= volumes[i] != state.volumes[first + i];
-        card->known.volumes[first + i] = volumes[i];
+        values[i] = clampStep (control, value[i]);
+        changed |= values[i] != state[control->first + i];
+        card->known[control->first + i] = values[i];
     }
 
     if (! changed)
         return 0;
 
-    return writeBytes (card, volumes, sizeof (int) * (size_t) count, (off_t) (sizeof (int) * (size_t) first)) < 0 ? -ENODEV : 1;
+    return writeValues (card, values, control->channels, control->first) < 0 ? -ENODEV : 1;
 }
 
 static void subscribeEvents (snd_ctl_ext_t* ext, int subscribe)
@@ -221,7 +246,7 @@ static void subscribeEvents (snd_ctl_ext_t* ext, int subscribe)
     (void) subscribe;
 }
 
-/* Compares the file with what this process last saw and queues an event per changed element. */
+/* Compares the file with what this process last saw and queues an event per changed control. */
 static void collectChanges (struct card* card)
 {
     char buffer[4096];
@@ -230,19 +255,17 @@ static void collectChanges (struct card* card)
     {
     }
 
-    struct state now;
+    int now[MAX_VALUES];
 
-    if (readState (card, &now) < 0)
+    if (readState (card, now) < 0)
         return;
 
-    for (int i = 0; i < card->channels; ++i)
-        if (now.volumes[i] != card->known.volumes[i])
-            card->pendingEvents |= 1u << (card->perOutput ? i : 0);
+    for (int k = 0; k < card->count; ++k)
+        for (int i = 0; i < card->controls[k].channels; ++i)
+            if (now[card->controls[k].first + i] != card->known[card->controls[k].first + i])
+                card->pendingEvents |= 1u << k;
 
-    if (now.on != card->known.on)
-        card->pendingEvents |= 1u << switchKey;
-
-    card->known = now;
+    memcpy (card->known, now, sizeof (int) * (size_t) card->values);
 }
 
 static int readEvent (snd_ctl_ext_t* ext, snd_ctl_elem_id_t* id, unsigned int* eventMask)
@@ -255,13 +278,13 @@ static int readEvent (snd_ctl_ext_t* ext, snd_ctl_elem_id_t* id, unsigned int* e
     if (card->pendingEvents == 0)
         collectChanges (card);
 
-    for (unsigned int key = 0; key <= switchKey; ++key)
+    for (int key = 0; key < card->count; ++key)
     {
         if ((card->pendingEvents & (1u << key)) == 0)
             continue;
 
         card->pendingEvents &= ~(1u << key);
-        listElement (ext, key == switchKey ? (unsigned int) volumeElements (card) : key, id);
+        listElement (ext, (unsigned int) key, id);
         *eventMask = SND_CTL_EVENT_MASK_VALUE;
         return 1;
     }
@@ -283,12 +306,16 @@ static int pollRevents (snd_ctl_ext_t* ext, struct pollfd* descriptors, unsigned
     return 0;
 }
 
-static void closeCard (snd_ctl_ext_t* ext)
+static void freeCard (struct card* card)
 {
-    struct card* card = ext->private_data;
-    close (ext->poll_fd);
     free (card->path);
     free (card);
+}
+
+static void closeCard (snd_ctl_ext_t* ext)
+{
+    close (ext->poll_fd);
+    freeCard (ext->private_data);
 }
 
 static const snd_ctl_ext_callback_t callbacks = {
@@ -315,18 +342,79 @@ static int readNumber (snd_config_t* node, long* value)
     if (snd_config_get_string (node, &text) < 0)
         return -EINVAL;
 
-    *value = strcmp (text, "true") == 0 ? 1 : strcmp (text, "false") == 0 ? 0
-                                                                          : strtol (text, NULL, 10);
+    *value = strtol (text, NULL, 10);
     return 0;
+}
+
+static int parseKind (const char* text, enum kind* kind)
+{
+    static const char* const names[] = { "db", "dbmute", "raw", "switch" };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        if (strcmp (text, names[i]) == 0)
+        {
+            *kind = (enum kind) i;
+            return 0;
+        }
+    }
+
+    return -EINVAL;
+}
+
+static int parseControl (const char* text, struct control* control)
+{
+    char kind[16] = "";
+    long lowest = 0, step = 0, steps = 1;
+    const int fields = sscanf (text, "%43[^|]|%d|%d|%15[^|]|%ld|%ld|%ld", control->name, &control->index, &control->channels, kind, &lowest, &step, &steps);
+
+    if (fields < 4 || parseKind (kind, &control->kind) < 0 || control->channels < 1 || control->index < 0)
+        return -EINVAL;
+
+    const int isVolume = control->kind != playbackSwitch;
+
+    if (isVolume && (fields != 7 || steps < 1))
+        return -EINVAL;
+
+    control->steps = isVolume ? (int) steps : 1;
+    control->tlv[0] = SND_CTL_TLVT_DB_SCALE;
+    control->tlv[1] = 2 * sizeof (unsigned int);
+    control->tlv[2] = (unsigned int) lowest;
+    control->tlv[3] = (unsigned int) step | (control->kind == dbVolumeMuting ? dbScaleMutes : 0u);
+    return 0;
+}
+
+static int readControls (snd_config_t* node, struct card* card)
+{
+    snd_config_iterator_t i, next;
+
+    snd_config_for_each (i, next, node)
+    {
+        const char* text = NULL;
+
+        if (card->count == MAX_CONTROLS || snd_config_get_string (snd_config_iterator_entry (i), &text) < 0)
+            return -EINVAL;
+
+        struct control* control = &card->controls[card->count];
+
+        if (parseControl (text, control) < 0 || card->values + control->channels > MAX_VALUES)
+            return -EINVAL;
+
+        control->first = card->values;
+        card->values += control->channels;
+        ++card->count;
+    }
+
+    return card->count > 0 ? 0 : -EINVAL;
 }
 
 struct settings
 {
     const char *path, *name;
-    long card, channels, minimumDb, stepDb, steps, perOutput, lowestMutes, volume;
+    long card;
 };
 
-static int readSettings (snd_config_t* conf, struct settings* settings)
+static int readSettings (snd_config_t* conf, struct settings* settings, struct card* card)
 {
     snd_config_iterator_t i, next;
 
@@ -349,20 +437,8 @@ static int readSettings (snd_config_t* conf, struct settings* settings)
             err = snd_config_get_string (node, &settings->name);
         else if (strcmp (key, "card") == 0)
             err = readNumber (node, &settings->card);
-        else if (strcmp (key, "channels") == 0)
-            err = readNumber (node, &settings->channels);
-        else if (strcmp (key, "min_db") == 0)
-            err = readNumber (node, &settings->minimumDb);
-        else if (strcmp (key, "step_db") == 0)
-            err = readNumber (node, &settings->stepDb);
-        else if (strcmp (key, "steps") == 0)
-            err = readNumber (node, &settings->steps);
-        else if (strcmp (key, "per_output") == 0)
-            err = readNumber (node, &settings->perOutput);
-        else if (strcmp (key, "volume") == 0)
-            err = readNumber (node, &settings->volume);
-        else if (strcmp (key, "lowest_mutes") == 0)
-            err = readNumber (node, &settings->lowestMutes);
+        else if (strcmp (key, "controls") == 0)
+            err = readControls (node, card);
         else
             err = -EINVAL;
 
@@ -370,36 +446,29 @@ static int readSettings (snd_config_t* conf, struct settings* settings)
             return -EINVAL;
     }
 
-    return settings->path != NULL && settings->channels > 0 && settings->channels <= MAX_CHANNELS && settings->steps > 0 ? 0 : -EINVAL;
+    return settings->path != NULL && card->count > 0 ? 0 : -EINVAL;
 }
 
 SND_CTL_PLUGIN_DEFINE_FUNC (pelvano)
 {
     (void) root;
-    struct settings settings = { NULL, "Pelvano", -1, MAX_CHANNELS, -9600, 50, 192, 0, 0, 1 };
-
-    if (readSettings (conf, &settings) < 0)
-        return -EINVAL;
-
+    struct settings settings = { NULL, "Pelvano", -1 };
     struct card* card = calloc (1, sizeof (*card));
 
     if (card == NULL)
         return -ENOMEM;
 
-    card->path = strdup (settings.path);
-    card->channels = (int) settings.channels;
-    card->steps = (int) settings.steps;
-    card->perOutput = settings.perOutput != 0;
-    card->hasVolume = settings.volume != 0;
-    card->tlv[0] = SND_CTL_TLVT_DB_SCALE;
-    card->tlv[1] = 2 * sizeof (unsigned int);
-    card->tlv[2] = (unsigned int) settings.minimumDb;
-    card->tlv[3] = (unsigned int) settings.stepDb | (settings.lowestMutes ? dbScaleMutes : 0u);
-
-    if (readState (card, &card->known) < 0)
+    if (readSettings (conf, &settings, card) < 0)
     {
-        free (card->path);
         free (card);
+        return -EINVAL;
+    }
+
+    card->path = strdup (settings.path);
+
+    if (readState (card, card->known) < 0)
+    {
+        freeCard (card);
         return -ENODEV;
     }
 
@@ -412,7 +481,7 @@ SND_CTL_PLUGIN_DEFINE_FUNC (pelvano)
     strncpy (card->ext.mixername, settings.name, sizeof (card->ext.mixername) - 1);
     card->ext.callback = &callbacks;
     card->ext.private_data = card;
-    card->ext.tlv.p = card->tlv;
+    card->ext.tlv.c = readTlv;
     card->ext.poll_fd = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
 
     if (card->ext.poll_fd < 0 || inotify_add_watch (card->ext.poll_fd, card->path, IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF) < 0)
@@ -420,8 +489,7 @@ SND_CTL_PLUGIN_DEFINE_FUNC (pelvano)
         if (card->ext.poll_fd >= 0)
             close (card->ext.poll_fd);
 
-        free (card->path);
-        free (card);
+        freeCard (card);
         return -ENODEV;
     }
 

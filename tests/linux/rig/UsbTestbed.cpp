@@ -51,10 +51,17 @@ std::map<std::string, std::string> UsbTestbed::getEnvironment() const
 
 void UsbTestbed::plugPelvano (int cardIndex)
 {
-    // Adding a device also sends its "add" event.
+    plugPelvanoBeforeItsCard (cardIndex);
+    makeCardUsable();
+}
+
+void UsbTestbed::plugPelvanoBeforeItsCard (int cardIndex)
+{
+    // Adding a device also sends its "add" event. The interfaces as udev's usb_id names them:
+    // audio control and audio streaming (class 01), and the HID interface (class 03).
     gchar* usb = umockdev_testbed_add_device (testbed, "usb", "1-1", nullptr,
                                               "idVendor", "2f1a", "idProduct", "0108", "product", "Pelvano", "manufacturer", "Quor Sound Systems", nullptr,
-                                              "DEVTYPE", "usb_device", nullptr);
+                                              "DEVTYPE", "usb_device", "ID_USB_INTERFACES", ":010100:010200:030000:", nullptr);
     usbPath = usb;
 
     const auto cardName = "card" + std::to_string (cardIndex);
@@ -63,6 +70,12 @@ void UsbTestbed::plugPelvano (int cardIndex)
 
     g_free (card);
     g_free (usb);
+}
+
+void UsbTestbed::makeCardUsable()
+{
+    umockdev_testbed_set_property (testbed, cardPath.c_str(), "SOUND_INITIALIZED", "1");
+    umockdev_testbed_uevent (testbed, cardPath.c_str(), "change");
 }
 
 void UsbTestbed::unplugPelvano()

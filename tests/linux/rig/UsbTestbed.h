@@ -28,8 +28,15 @@ public:
     /** What a program needs in its environment to see the testbed. */
     std::map<std::string, std::string> getEnvironment() const;
 
-    /** The Pelvano arrives on the bus, with its sound card of that ALSA index below it. */
+    /** The Pelvano arrives on the bus, with its sound card of that ALSA index below it, usable. */
     void plugPelvano (int cardIndex);
+
+    /** The Pelvano arrives as the kernel makes it: the USB device (naming its audio interfaces),
+        then its sound card, which is not usable until makeCardUsable. */
+    void plugPelvanoBeforeItsCard (int cardIndex);
+
+    /** udev tells that the card is usable: a `change` carrying SOUND_INITIALIZED. */
+    void makeCardUsable();
 
     /** The Pelvano leaves: its sound card first, then the USB device, as the kernel reports it. */
     void unplugPelvano();

@@ -3,7 +3,8 @@
 #include "panel/PanelBackgrounds.h"
 #include "support/RemoveFolder.h"
 
-LinuxPanel::LinuxPanel()
+LinuxPanel::LinuxPanel (AlsaRig::PelvanoLayout layout) :
+    alsa (rigRoot.getChildFile ("alsa"), std::move (layout))
 {
     machineChoice = "linux";
 }

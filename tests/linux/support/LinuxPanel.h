@@ -11,7 +11,7 @@
 class LinuxPanel : public EndToEndTest
 {
 protected:
-    LinuxPanel();
+    explicit LinuxPanel (AlsaRig::PelvanoLayout layout = {});
     ~LinuxPanel() override;
 
     void SetUp() override;
@@ -38,7 +38,7 @@ protected:
 
     PanelProcess* panel = nullptr;
     juce::File rigRoot { juce::File::createTempFile ("pelvano-linux-panel") };
-    AlsaRig alsa { rigRoot.getChildFile ("alsa") };
+    AlsaRig alsa;
     UsbTestbed usb;
     SystemBusRig bus { rigRoot.getChildFile ("bus") };
 };
