@@ -2,10 +2,12 @@
 
 #include "machines/linux/pipewire/SettingsProbe.h"
 
+#include <glob.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -82,22 +84,25 @@ void addWirePlumberFinding (std::string& findings)
                                                                                                    "keep Restore at Plug-in and Login on, or remove the Pelvano's lines from that file\n";
 }
 
-/** A Debian package's version as dpkg records it; empty when it is not installed. */
-std::string packageVersion (const std::string& status, const std::string& package)
+/** WirePlumber's installed version, as its library's file is named (libwireplumber-0.4.so.0.4.13);
+    empty when it is not installed. */
+std::string wirePlumberVersion()
 {
-    const auto start = status.find ("Package: " + package + "\n");
+    glob_t found {};
+    std::string version;
 
-    if (start == std::string::npos)
-        return {};
+    if (::glob ("/usr/lib/*/libwireplumber-0.*.so.0", 0, nullptr, &found) == 0)
+    {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink (found.gl_pathv[0], error).filename().string();
+        const auto marker = target.find (".so.");
 
-    const auto end = status.find ("\n\n", start);
-    const auto version = status.find ("\nVersion: ", start);
+        if (! error && marker != std::string::npos)
+            version = target.substr (marker + 4);
+    }
 
-    if (version == std::string::npos || version > end)
-        return {};
-
-    const auto from = version + 10;
-    return status.substr (from, status.find ('\n', from) - from);
+    ::globfree (&found);
+    return version;
 }
 
 std::string firstLine (const std::string& text)
@@ -123,10 +128,8 @@ std::string readVersions()
 {
     utsname kernel {};
     ::uname (&kernel);
-    const auto status = readWhole ("/var/lib/dpkg/status");
-    const auto orNone = [] (const std::string& version)
-    { return version.empty() ? std::string ("not installed") : version; };
+    const auto wirePlumber = wirePlumberVersion();
 
-    return std::string ("kernel: ") + kernel.release + " " + kernel.version + "\n" + "Debian: " + firstLine (readWhole ("/etc/debian_version")) + "\n" + "PipeWire: " + orNone (packageVersion (status, "pipewire")) + "\n" + "WirePlumber: " + orNone (packageVersion (status, "wireplumber")) + "\n";
+    return std::string ("kernel: ") + kernel.release + " " + kernel.version + "\n" + "Debian: " + firstLine (readWhole ("/etc/debian_version")) + "\n" + "PipeWire: " + linuxaudio::pipeWireLibraryVersion() + " (its library here)\n" + "WirePlumber: " + (wirePlumber.empty() ? std::string ("not installed") : wirePlumber) + "\n";
 }
 } // namespace platform

@@ -145,4 +145,9 @@ std::optional<ClockSettings> probeClockSettings()
 
     return probe.clock;
 }
+
+std::string pipeWireLibraryVersion()
+{
+    return pw_get_library_version();
+}
 } // namespace linuxaudio

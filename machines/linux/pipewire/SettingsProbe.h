@@ -3,6 +3,7 @@
 #include "machines/linux/pipewire/ClockSettings.h"
 
 #include <optional>
+#include <string>
 
 namespace linuxaudio
 {
@@ -10,4 +11,7 @@ namespace linuxaudio
     any running graph, for a look at the computer; nothing when no PipeWire session answers
     within a few seconds. */
 std::optional<ClockSettings> probeClockSettings();
+
+/** The version of the PipeWire library this process runs with. */
+std::string pipeWireLibraryVersion();
 } // namespace linuxaudio
