@@ -51,7 +51,12 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
     instanceChannel.startListening ([] (const juce::String& handedOver)
                                     {
         if (auto* app = dynamic_cast<PelvanoApplication*> (JUCEApplicationBase::getInstance()))
-            app->anotherInstanceStarted (handedOver); });
+            app->anotherInstanceStarted (handedOver); },
+                                    [] (const std::vector<std::string>& arguments)
+                                    {
+        auto* app = dynamic_cast<PelvanoApplication*> (JUCEApplicationBase::getInstance());
+        auto* panel = app != nullptr ? app->getPanel() : nullptr;
+        return panel != nullptr ? panel->answerControlRequest (arguments) : controlchannel::Reply { 1, {}, "pelvanoctl: the panel is ending\n" }; });
 
     quitSignals = std::make_unique<QuitSignals> ([this]
                                                  { systemRequestedQuit(); });

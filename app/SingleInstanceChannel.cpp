@@ -1,10 +1,13 @@
 #include "app/SingleInstanceChannel.h"
 
 #include "platform/UnixSocket.h"
+#include "state/ControlChannel.h"
+#include "state/InstanceFiles.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -16,6 +19,7 @@ constexpr char frameMagic[4] = { 'P', 'L', 'V', '1' };
 constexpr int headerBytes = 8;
 constexpr int readDeadlineMs = 500;
 constexpr int pollIntervalMs = 10;
+constexpr int answerTimeoutMs = 5000;
 
 using platform::ScopedFd;
 
@@ -25,11 +29,12 @@ using platform::ScopedFd;
 class SingleInstanceChannel::Listener final : private juce::Thread
 {
 public:
-    Listener (ScopedFd listeningSocket, juce::File socketFileToOwn, Receiver receiverToCall) :
+    Listener (ScopedFd listeningSocket, juce::File socketFileToOwn, Receiver receiverToCall, Controller controllerToCall) :
         Thread ("Pelvano instance channel"),
         socket (std::move (listeningSocket)),
         socketFile (std::move (socketFileToOwn)),
-        receiver (std::move (receiverToCall))
+        receiver (std::move (receiverToCall)),
+        controller (std::move (controllerToCall))
     {
         int pipeEnds[2];
 
@@ -70,8 +75,59 @@ private:
             const auto connection = platform::acceptPeerOfSameUser (socket.get());
 
             if (connection.isValid())
-                deliver (readFrame (connection.get()));
+                serve (connection.get());
         }
+    }
+
+    void serve (int fd)
+    {
+        const auto deadline = platform::deadlineAfter (readDeadlineMs);
+        char header[headerBytes];
+
+        if (! platform::readExactly (fd, header, sizeof (header), deadline))
+            return;
+
+        if (std::memcmp (header, frameMagic, sizeof (frameMagic)) == 0)
+            deliver (readCommandLine (fd, header, deadline));
+        else if (std::memcmp (header, controlchannel::requestMagic, sizeof (frameMagic)) == 0 && controller != nullptr)
+            answer (fd, header, deadline);
+    }
+
+    void answer (int fd, const char* header, std::int64_t deadline)
+    {
+        const auto body = controlchannel::readBody (fd, juce::ByteOrder::littleEndianInt (header + sizeof (frameMagic)), deadline);
+        const auto request = body.has_value() ? controlchannel::decodeRequestBody (*body) : std::nullopt;
+
+        if (! request.has_value())
+            return;
+
+        const auto reply = request->version == controlchannel::version ? answerOnMessageThread (request->arguments)
+                                                                       : std::optional (controlchannel::refuseVersion (request->version));
+
+        if (reply.has_value())
+        {
+            const auto frame = controlchannel::encodeFrame (controlchannel::replyMagic, controlchannel::encodeReplyBody (*reply));
+            platform::writeAll (fd, frame.data(), frame.size());
+        }
+    }
+
+    /** The panel's answer; nothing when the message loop does not get to it before this channel
+        ends or the time runs out. */
+    std::optional<controlchannel::Reply> answerOnMessageThread (const std::vector<std::string>& arguments)
+    {
+        auto promise = std::make_shared<std::promise<controlchannel::Reply>>();
+        auto future = promise->get_future();
+
+        if (! juce::MessageManager::callAsync ([promise, call = controller, arguments]
+                                               { promise->set_value (call (arguments)); }))
+            return std::nullopt;
+
+        // In slices, so that the channel can still end at once.
+        for (int waited = 0; waited < answerTimeoutMs && ! threadShouldExit(); waited += pollIntervalMs)
+            if (future.wait_for (std::chrono::milliseconds (pollIntervalMs)) == std::future_status::ready)
+                return future.get();
+
+        return std::nullopt;
     }
 
     void deliver (std::optional<juce::String> commandLine)
@@ -86,6 +142,7 @@ private:
     ScopedFd socket, wakeRead, wakeWrite;
     juce::File socketFile;
     Receiver receiver;
+    Controller controller;
 };
 
 //==============================================================================
@@ -104,6 +161,11 @@ std::optional<juce::String> SingleInstanceChannel::readFrame (int fd)
     if (! platform::readExactly (fd, header, sizeof (header), deadline) || std::memcmp (header, frameMagic, sizeof (frameMagic)) != 0)
         return std::nullopt;
 
+    return readCommandLine (fd, header, deadline);
+}
+
+std::optional<juce::String> SingleInstanceChannel::readCommandLine (int fd, const char* header, std::int64_t deadline)
+{
     const auto length = juce::ByteOrder::littleEndianInt (header + sizeof (frameMagic));
 
     if (length > maxMessageBytes)
@@ -119,12 +181,7 @@ std::optional<juce::String> SingleInstanceChannel::readFrame (int fd)
 
 juce::File SingleInstanceChannel::getSocketFile()
 {
-    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-
-    if (runtime.isNotEmpty() && juce::File::isAbsolutePath (runtime))
-        return juce::File (runtime).getChildFile ("pelvano").getChildFile ("instance.sock");
-
-    return juce::File ("/tmp").getChildFile ("pelvano-" + juce::String ((int) ::getuid())).getChildFile ("instance.sock");
+    return getInstanceSocketFile();
 }
 
 bool SingleInstanceChannel::handOver (const juce::String& commandLine) const
@@ -149,22 +206,12 @@ bool SingleInstanceChannel::handOver (const juce::String& commandLine) const
     return true;
 }
 
-juce::File SingleInstanceChannel::getClaimFile()
-{
-    return getSocketFile().getSiblingFile ("instance.lock");
-}
-
 SingleInstanceChannel::Claim SingleInstanceChannel::takeClaim()
 {
     if (claim.isValid())
         return Claim::taken;
 
-    const auto claimFile = getClaimFile();
-
-    if (! platform::makePrivateFolder (claimFile.getParentDirectory().getFullPathName().toStdString()))
-        return Claim::impossible;
-
-    ScopedFd fd (::open (claimFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    auto fd = openInstanceLockFile();
 
     if (! fd.isValid())
         return Claim::impossible;
@@ -203,7 +250,7 @@ SingleInstanceChannel::Start SingleInstanceChannel::claimOrHandOver (const juce:
     }
 }
 
-bool SingleInstanceChannel::startListening (Receiver receiver)
+bool SingleInstanceChannel::startListening (Receiver receiver, Controller controller)
 {
     stopListening();
 
@@ -217,7 +264,7 @@ bool SingleInstanceChannel::startListening (Receiver receiver)
     if (! fd.isValid())
         return false;
 
-    listener = std::make_unique<Listener> (std::move (fd), socketFile, std::move (receiver));
+    listener = std::make_unique<Listener> (std::move (fd), socketFile, std::move (receiver), std::move (controller));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UnixSocket.h"
+#include "state/ControlChannel.h"
 
 #include <juce_events/juce_events.h>
 
@@ -19,6 +20,9 @@ class SingleInstanceChannel final
 public:
     using Receiver = std::function<void (const juce::String&)>;
 
+    /** Answers a control command (pelvanoctl's arguments) on the message thread. */
+    using Controller = std::function<controlchannel::Reply (const std::vector<std::string>&)>;
+
     SingleInstanceChannel();
     ~SingleInstanceChannel();
 
@@ -36,9 +40,10 @@ public:
     /** Sends the command line to a running instance; true if one took it. */
     bool handOver (const juce::String& commandLine) const;
 
-    /** Takes the claim unless it is held already and starts accepting hand-overs; the receiver
-        is called on the message thread. False when another channel holds the claim. */
-    bool startListening (Receiver receiver);
+    /** Takes the claim unless it is held already and starts accepting hand-overs, and control
+        commands when there is a controller; both are called on the message thread. False when
+        another channel holds the claim. */
+    bool startListening (Receiver receiver, Controller controller = {});
     void stopListening();
 
     /** The socket's path: $XDG_RUNTIME_DIR/pelvano/instance.sock, else a private folder in /tmp. */
@@ -47,6 +52,9 @@ public:
     /** Reads one hand-over from a connected socket: the command line, or nothing when the frame
         is malformed or oversized or has not arrived by the read deadline. */
     static std::optional<juce::String> readFrame (int fd);
+
+    /** The command line of a hand-over whose header has been read. */
+    static std::optional<juce::String> readCommandLine (int fd, const char* header, std::int64_t deadline);
 
     /** Largest command line that is accepted. */
     static constexpr size_t maxMessageBytes = 64 * 1024;
@@ -59,8 +67,6 @@ private:
         impossible
     };
 
-    /** The file whose lock is the claim, beside the socket. */
-    static juce::File getClaimFile();
     Claim takeClaim();
 
     class Listener;

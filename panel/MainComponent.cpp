@@ -2,7 +2,7 @@
 
 #include "controls/PixelDensity.h"
 #include "panel/PanelBackgrounds.h"
-#include "panel/PanelSettings.h"
+#include "state/PanelSettings.h"
 
 namespace
 {

@@ -12,7 +12,9 @@
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
 #include "panel/PanelKeyboard.h"
-#include "panel/SettingsSaver.h"
+#include "state/ControlChannel.h"
+#include "state/ControlState.h"
+#include "state/SettingsSaver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -59,6 +61,16 @@ public:
     void setSampleRateLabelText (double rate);
     void setHWVolumeAndDbLabel (int channelIndex, double decibels);
 
+    /** Carries out a control command (pelvanoctl's arguments) as the user's moves would, and
+        stores the result at once. */
+    controlchannel::Reply answerControlRequest (const std::vector<std::string>& arguments);
+    ControlState getControlState() const;
+    void applyControlState (const ControlState& state);
+
+    /** Presets as a control command or the menu asks for them; a bad file changes nothing. */
+    controlchannel::Reply saveCurrentPreset (const std::string& name);
+    controlchannel::Reply loadPreset (const std::string& name, bool withRate);
+
     /** Starts decoding the panel's pictures, so that it can run alongside the rest of a start;
         a panel made later takes them as they come. */
     static void startDecodingPictures();
@@ -89,6 +101,7 @@ public:
 
     std::unique_ptr<juce::DialogWindow> aboutWindow;
     std::unique_ptr<AboutWindow> aboutContent;
+    std::vector<std::string> presetNamesInMenu;
 
     bool ownWritePending = false;
     double lastMasterLeft = -63.5;
@@ -201,8 +214,15 @@ private:
     juce::PopupMenu createConfigMenu();
     juce::PopupMenu createHelpMenu() const;
     double determineCurrentRate();
+
+    juce::PopupMenu createPresetsMenu();
+    void handlePresetMenuItem (int menuItemID);
+    void askForPresetName();
+    void confirmPresetDeletion (const std::string& name);
+    static void showProblemIn (const controlchannel::Reply& reply);
     void selectSampleRate (double rate);
     void toggleAlwaysOnTop();
+    void toggleRestoreService();
     void showKeyMap();
     void openSoundSettings();
     static void quitApplication();

@@ -2,6 +2,7 @@
 
 #include "device/RegisterDeviceCallBacksMac.h"
 #include "platform/AudioSettings.h"
+#include "state/RestoreService.h"
 
 #include <cmath>
 
@@ -13,6 +14,7 @@ enum MenuItem
     audioSettingsItem = 8193,
     exitItem = 8194,
     factoryDefaultsItem = 8195,
+    restoreServiceItem = 8197,
     aboutItem = 8199,
     keyboardItem = 8200,
     firstRateItem = 8448
@@ -89,6 +91,10 @@ void MainComponent::menuItemSelected (int menuItemID, int)
         showAboutDialog (*aboutWindow, *this);
     else if (menuItemID == keyboardItem)
         showKeyMap();
+    else if (menuItemID == restoreServiceItem)
+        toggleRestoreService();
+    else
+        handlePresetMenuItem (menuItemID);
 
     // Ticks and the read-out follow the command.
     menuItemsChanged();
@@ -122,6 +128,8 @@ juce::PopupMenu MainComponent::createConfigMenu()
     menu.addItem (factoryDefaultsItem, "Factory Defaults");
     menu.addSeparator();
     menu.addSubMenu ("Sample rate", rates);
+    menu.addSubMenu ("Presets", createPresetsMenu());
+    menu.addItem (restoreServiceItem, "Restore at Plug-in and Login", true, ! restoreservice::isMasked());
 
     setSampleRateLabelText (currentRate);
     updateInterfaceNotes();
@@ -160,6 +168,13 @@ void MainComponent::selectSampleRate (double rate)
     Float64 outputRate = 0.0;
     const auto applied = changed && readNominalRate (gOutAudioObjectID, outputRate) == kAudioHardwareNoError && outputRate == rate;
     setSampleRateLabelText (applied ? rate : 0.0);
+}
+
+void MainComponent::toggleRestoreService()
+{
+    if (! restoreservice::setMasked (! restoreservice::isMasked()))
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Restore at Plug-in and Login",
+                                                "It could not be changed: " + restoreservice::getMaskFile().getFullPathName() + " is a unit of your own, or cannot be written.");
 }
 
 void MainComponent::toggleAlwaysOnTop()

@@ -2,7 +2,7 @@
 
 #include "device/AudioBinding.h"
 #include "device/SampleRate.h"
-#include "panel/PanelSettings.h"
+#include "state/PanelSettings.h"
 
 namespace
 {

@@ -40,6 +40,9 @@ public:
 
     SimulatedMachine& getMachine() { return *machine; }
 
+    /** The Pelvano's object on the served machine while it is plugged in. */
+    ObjectId getPelvanoObject() const { return pelvanoObject; }
+
     /** The connections being served now, event streams included. */
     int countConnections();
 

@@ -1,5 +1,5 @@
-#include "panel/PanelSettings.h"
 #include "panel/PanelTest.h"
+#include "state/PanelSettings.h"
 
 #include <map>
 #include <sys/stat.h>

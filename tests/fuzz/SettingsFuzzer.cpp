@@ -1,7 +1,7 @@
 // The settings file as the panel reads it back: any bytes in the file must restore every channel
 // to a volume no louder than the top of the faders' range, and turn a mute on or a link off only
 // for the text the panel writes.
-#include "panel/PanelSettings.h"
+#include "state/PanelSettings.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -35,6 +35,11 @@ std::set<std::string> expectedFiles()
     std::set<std::string> files {
         "bin/pelvano",
         "bin/pelvano-hw",
+        "bin/pelvanoctl",
+        "lib/udev/rules.d/70-pelvano.rules",
+        "lib/systemd/user/pelvano-restore.service",
+        "lib/systemd/user/default.target.wants/pelvano-restore.service",
+        "share/man/man1/pelvanoctl.1.gz",
         "share/applications/" + appId + ".desktop",
         "share/metainfo/" + appId + ".metainfo.xml",
         "share/man/man1/pelvano.1.gz",
@@ -215,7 +220,8 @@ TEST_F (DebianPackage, HoldsExactlyTheProgramsAndTheFilesThatDescribeThemOwnedBy
         const auto words = juce::StringArray::fromTokens (line, false);
         ASSERT_GE (words.size(), 6) << line;
         const auto mode = words[0].toStdString();
-        const auto path = words[words.size() - 1].fromFirstOccurrenceOf ("./usr/", false, false).toStdString();
+        const auto isLink = mode.front() == 'l';
+        const auto path = words[words.size() - (isLink ? 3 : 1)].fromFirstOccurrenceOf ("./usr/", false, false).toStdString();
         EXPECT_EQ (words[1], "root/root") << line;
 
         if (mode.front() == 'd')
@@ -225,7 +231,11 @@ TEST_F (DebianPackage, HoldsExactlyTheProgramsAndTheFilesThatDescribeThemOwnedBy
         }
 
         files.insert (path);
-        EXPECT_EQ (mode, path.rfind ("bin/", 0) == 0 ? "-rwxr-xr-x" : "-rw-r--r--") << line;
+
+        if (isLink)
+            EXPECT_EQ (words[words.size() - 1], "../pelvano-restore.service") << line; // the unit enabled for every user
+        else
+            EXPECT_EQ (mode, path.rfind ("bin/", 0) == 0 ? "-rwxr-xr-x" : "-rw-r--r--") << line;
     }
 
     EXPECT_EQ (files, expectedFiles());
@@ -365,6 +375,7 @@ TEST_F (DebianPackage, HasManualPagesThatRenderWithoutWarningsAndCoverWhatThePro
     const std::map<std::string, juce::StringArray> pages {
         { "pelvano", { "/defaults", "PELVANO_MACHINE", "PELVANO_HW_SOCKET", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "DISPLAY", "Pelvano.settings" } },
         { "pelvano-hw", hwWords },
+        { "pelvanoctl", { "status", "volume", "nudge", "mute", "link", "rate", "defaults", "apply", "preset list", "export", "import", "schema", "pelvano-restore.service" } },
     };
 
     for (const auto& [page, words] : pages)
@@ -389,6 +400,28 @@ TEST_F (DebianPackage, HasManualPagesThatRenderWithoutWarningsAndCoverWhatThePro
     }
 
     EXPECT_TRUE (hwWords.contains ("quit"));
+}
+
+TEST_F (DebianPackage, HasAUserServiceThatSystemdAcceptsAndAUdevRuleThatAsksForIt)
+{
+    const auto root = unpack();
+    const auto runtime = folder.getChildFile ("runtime");
+    ASSERT_TRUE (runtime.createDirectory());
+
+    // Debian 12's systemd takes no --root for a user's units: the unit is checked as it is
+    // installed, with its program found where the package was unpacked.
+    const auto unit = root.getChildFile ("usr/lib/systemd/user/pelvano-restore.service");
+    const auto checked = folder.getChildFile ("units").getChildFile (unit.getFileName());
+    ASSERT_TRUE (checked.getParentDirectory().createDirectory());
+    ASSERT_TRUE (checked.replaceWithText (unit.loadFileAsString().replace ("ExecStart=/usr/bin/", "ExecStart=" + root.getChildFile ("usr/bin").getFullPathName() + "/")));
+
+    const auto verified = runCommand ({ "systemd-analyze", "--user", "verify", "--man=no", pathOf (checked) },
+                                      { { "XDG_RUNTIME_DIR", pathOf (runtime) } });
+    EXPECT_EQ (verified.exitCode, 0) << describe (verified);
+    EXPECT_EQ (verified.err, "") << describe (verified);
+
+    const auto rule = root.getChildFile ("usr/lib/udev/rules.d/70-pelvano.rules").loadFileAsString();
+    EXPECT_TRUE (rule.contains ("KERNEL==\"controlC*\"") && rule.contains ("TAG+=\"systemd\"") && rule.contains ("ENV{SYSTEMD_USER_WANTS}+=\"pelvano-restore.service\"")) << rule;
 }
 
 TEST_F (DebianPackage, PassesLintianWithoutAnErrorOrAWarning)

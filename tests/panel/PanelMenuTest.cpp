@@ -19,12 +19,13 @@ std::optional<juce::PopupMenu::Item> findItem (const juce::PopupMenu& menu, int 
     return std::nullopt;
 }
 
+/** The ticked rates (ids from 8448 on): Config's other items have ticks of their own. */
 juce::Array<int> tickedItems (const juce::PopupMenu& menu)
 {
     juce::Array<int> ticked;
 
     for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
-        if (items.getItem().isTicked)
+        if (items.getItem().isTicked && items.getItem().itemID >= 8448)
             ticked.add (items.getItem().itemID);
 
     return ticked;

@@ -1,4 +1,4 @@
-#include "panel/SettingsFileLayout.h"
+#include "state/SettingsFileLayout.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,5 +1,5 @@
-#include "panel/SettingsSaver.h"
-#include "panel/PanelSettings.h"
+#include "state/SettingsSaver.h"
+#include "state/PanelSettings.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedSettingsFolder.h"
 

@@ -2,32 +2,16 @@
 
 #include "machines/simulated/SimulatedDevices.h"
 #include "machines/simulator-link/RemoteMachine.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
 namespace hwcommand
 {
 namespace
 {
 using Action = platform::HwControl::Action;
-
-std::optional<double> numberOf (const std::string& text)
-{
-    if (text.empty() || std::isspace ((unsigned char) text.front()))
-        return std::nullopt;
-
-    errno = 0;
-    char* end = nullptr;
-    const auto value = std::strtod (text.c_str(), &end);
-
-    if (errno != 0 || end != text.c_str() + text.size() || ! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
 
 Parsed refuse (std::string error)
 {
@@ -47,8 +31,8 @@ Parsed withControl (platform::HwControl control)
 Parsed parseVolume (const std::string& channelText, const std::string& decibelsText)
 {
     const auto device = platform::pelvanoAudioDevice();
-    const auto channel = numberOf (channelText);
-    const auto decibels = numberOf (decibelsText);
+    const auto channel = platform::parseNumberText (channelText);
+    const auto decibels = platform::parseNumberText (decibelsText);
 
     if (! channel.has_value() || *channel != std::floor (*channel) || *channel < 1 || *channel > (double) device.outputVolumesDb.size())
         return refuse ("the channel must be a number from 1 to " + std::to_string (device.outputVolumesDb.size()) + ", not \"" + channelText + "\"");
@@ -66,7 +50,7 @@ Parsed parseVolume (const std::string& channelText, const std::string& decibelsT
 Parsed parseRate (const std::string& rateText)
 {
     const auto rates = platform::pelvanoAudioDevice().acceptedRates;
-    const auto rate = numberOf (rateText);
+    const auto rate = platform::parseNumberText (rateText);
 
     if (! rate.has_value() || std::find (rates.begin(), rates.end(), *rate) == rates.end())
     {
@@ -126,13 +110,13 @@ std::size_t argumentCountOf (const std::string& command)
     if (command == "volume")
         return 2;
 
-    return command == "rate" || command == "mute" || command == "signal" ? 1 : 0;
+    return command == "rate" || command == "mute" || command == "signal" || command == "load" ? 1 : 0;
 }
 } // namespace
 
 std::string usage()
 {
-    return "usage: pelvano-hw serve | status | volume CH DB | rate HZ | mute on|off | unplug | plug | sleep | wake | signal tone|music|silence | quit\n"
+    return "usage: pelvano-hw serve | load PRESET | status | volume CH DB | rate HZ | mute on|off | unplug | plug | sleep | wake | signal tone|music|silence | quit\n"
            "The simulated Pelvano interface: serve runs it and quit ends it; the other commands talk to it at\n"
            "$PELVANO_HW_SOCKET, else $XDG_RUNTIME_DIR/pelvano/hw.sock. CH is 1 to 8, DB -96 to 0.\n";
 }
@@ -148,16 +132,17 @@ Parsed parse (const std::vector<std::string>& arguments)
     if (command == "help" || command == "--help" || command == "-h")
         return Parsed();
 
-    if (command != "serve" && command != "volume" && command != "rate" && command != "mute" && command != "signal" && ! plainAction (command).has_value())
+    if (command != "serve" && command != "load" && command != "volume" && command != "rate" && command != "mute" && command != "signal" && ! plainAction (command).has_value())
         return refuse ("unknown command \"" + command + "\"");
 
     if (rest.size() != argumentCountOf (command))
         return refuse (command + " takes " + std::to_string (argumentCountOf (command)) + " argument(s), not " + std::to_string (rest.size()));
 
-    if (command == "serve")
+    if (command == "serve" || command == "load")
     {
         Parsed parsed;
         parsed.kind = Parsed::Kind::serve;
+        parsed.presetFile = command == "load" ? rest[0] : std::string();
         return parsed;
     }
 

@@ -28,7 +28,8 @@ struct Parsed
 
     Kind kind = Kind::help;
     platform::HwControl control;
-    std::string error; // set when the arguments make no sense
+    std::string presetFile; // load: the simulator serves in this preset's state
+    std::string error;      // set when the arguments make no sense
 };
 
 Parsed parse (const std::vector<std::string>& arguments);

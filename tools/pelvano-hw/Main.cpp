@@ -2,6 +2,7 @@
 
 #include "machines/simulator-link/SimulatorServer.h"
 #include "machines/simulator-link/SimulatorSocketPath.h"
+#include "state/Preset.h"
 
 #include <csignal>
 #include <iostream>
@@ -11,7 +12,19 @@ namespace
 {
 /** Serves until SIGINT or SIGTERM, which every thread leaves to the main one, or until a quit
     control, which ends it the same way. */
-int serve (const std::string& socketPath)
+/** The Pelvano as a preset has it: each channel at what the preset writes it at, its rate. */
+void takePresetState (platform::SimulatorServer& server, const Preset& preset)
+{
+    auto& machine = server.getMachine();
+
+    for (int i = 0; i < ControlState::channels; ++i)
+        machine.setOutputVolumeDb (server.getPelvanoObject(), (std::uint32_t) (i + 1), (float) preset.state.outputDecibels (i));
+
+    if (preset.rate.has_value())
+        machine.setNominalRate (server.getPelvanoObject(), *preset.rate);
+}
+
+int serve (const std::string& socketPath, const std::optional<Preset>& preset)
 {
     sigset_t endSignals;
     sigemptyset (&endSignals);
@@ -29,6 +42,9 @@ int serve (const std::string& socketPath)
         return hwcommand::failed;
     }
 
+    if (preset.has_value())
+        takePresetState (server, *preset);
+
     std::cout << "pelvano-hw: the simulated Pelvano is serving at " << socketPath << std::endl;
 
     int received = 0;
@@ -44,7 +60,21 @@ int main (int argc, char** argv)
     const auto socketPath = platform::simulatorSocketPath();
 
     if (const auto parsed = hwcommand::parse (arguments); parsed.kind == hwcommand::Parsed::Kind::serve && parsed.error.empty())
-        return serve (socketPath);
+    {
+        if (parsed.presetFile.empty())
+            return serve (socketPath, std::nullopt);
+
+        // Checked whole before anything serves: a bad file starts nothing.
+        const auto loaded = presets::read (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (parsed.presetFile.c_str())));
+
+        if (! loaded.preset.has_value())
+        {
+            std::cerr << "pelvano-hw: " << parsed.presetFile << " was refused: " << loaded.error << "\n";
+            return hwcommand::badArguments;
+        }
+
+        return serve (socketPath, loaded.preset);
+    }
 
     return hwcommand::run (arguments, socketPath, std::cout, std::cerr);
 }

@@ -1,4 +1,4 @@
-#include "panel/SettingsSaver.h"
+#include "state/SettingsSaver.h"
 
 #include <fcntl.h>
 #include <unistd.h>

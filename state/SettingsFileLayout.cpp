@@ -1,4 +1,4 @@
-#include "panel/SettingsFileLayout.h"
+#include "state/SettingsFileLayout.h"
 
 #include <utility>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "panel/PanelSettings.h"
+#include "state/PanelSettings.h"
 
-#include "panel/SettingsFileLayout.h"
+#include "state/SettingsFileLayout.h"
 
 #include <cmath>
 #include <map>
