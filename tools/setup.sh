@@ -13,7 +13,7 @@ PELVANO_PACKAGES=(
     clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils appstream man-db lintian libglib2.0-bin
     pipewire pipewire-bin wireplumber libpipewire-0.3-dev libspa-0.2-dev
-    libasound2-dev alsa-utils libudev-dev libsystemd-dev
+    libasound2-dev alsa-utils libudev-dev libsystemd-dev udev
     umockdev libumockdev-dev python3-dbusmock dbus
 )
 
