@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/WindowManagerHints.h"
 #include "panel/MainComponent.h"
 #include "platform/OutputLevels.h"
 #include "state/PanelSettings.h"
@@ -33,6 +34,9 @@ PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
     // Added to the desktop only now: switching a window on the desktop to the native title bar
     // maps it for a moment, which flashed an empty window in the corner of the screen.
     addToDesktop();
+    windowManagerLimits = std::make_unique<WindowManagerLimits> (*this,
+                                                                 juce::Point<int> (constrainer->getMinimumWidth(), constrainer->getMinimumHeight() + menuBarHeight),
+                                                                 juce::Point<int> (constrainer->getMaximumWidth(), constrainer->getMaximumHeight() + menuBarHeight));
     setVisible (true);
 
     // JUCE tells no minimising on X11 (the window manager only sets WM_STATE): it is looked at.
@@ -47,6 +51,7 @@ void PelvanoApplication::MainWindow::timerCallback()
 PelvanoApplication::MainWindow::~MainWindow()
 {
     stopTimer();
+    windowManagerLimits = nullptr;
     windowManagerResizes = nullptr;
     setConstrainer (nullptr);
     constrainer = nullptr;
@@ -58,6 +63,14 @@ void PelvanoApplication::MainWindow::closeButtonPressed()
         panel->saveVolumeSlidersUI();
 
     juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+void PelvanoApplication::MainWindow::setKeptOnTop (bool shouldBeKeptOnTop)
+{
+    if (auto* peer = getPeer())
+        windowmanager::setKeptAbove (*peer, shouldBeKeptOnTop);
+
+    keptOnTop = shouldBeKeptOnTop;
 }
 
 void PelvanoApplication::MainWindow::focusGained (FocusChangeType)

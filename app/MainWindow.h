@@ -2,12 +2,15 @@
 
 #include "app/PelvanoApplication.h"
 #include "app/QuorBorderBoundsConstrainer.h"
+#include "app/WindowManagerLimits.h"
 #include "app/WindowManagerResizeConstrainer.h"
+#include "panel/KeptOnTop.h"
 
 /** The only top-level window: holds the panel, keeps the content's aspect ratio and restores its
     last position from the settings file.
 */
 class PelvanoApplication::MainWindow final : public juce::DocumentWindow,
+                                             public KeptOnTop,
                                              private juce::Timer
 {
 public:
@@ -16,6 +19,9 @@ public:
 
     void closeButtonPressed() override;
     void focusGained (FocusChangeType cause) override;
+
+    bool isKeptOnTop() const override { return keptOnTop; }
+    void setKeptOnTop (bool shouldBeKeptOnTop) override;
 
     BorderBoundsConstrainer* getBorderConstrainer() const noexcept { return constrainer.get(); }
 
@@ -28,6 +34,8 @@ private:
 
     std::unique_ptr<BorderBoundsConstrainer> constrainer;
     std::unique_ptr<WindowManagerResizeConstrainer> windowManagerResizes;
+    std::unique_ptr<WindowManagerLimits> windowManagerLimits;
+    bool keptOnTop = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

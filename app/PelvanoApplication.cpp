@@ -100,6 +100,13 @@ void PelvanoApplication::shutdown()
 
 void PelvanoApplication::anotherInstanceStarted (const juce::String& commandLine)
 {
+    // A start that seems to do nothing while the panel is minimised or hidden would be tried again.
+    if (mainWindow != nullptr)
+    {
+        mainWindow->setMinimised (false);
+        mainWindow->toFront (true);
+    }
+
     applyCommandLine (commandLine);
 }
 

@@ -1,6 +1,7 @@
 #include "controls/SliderStereoGroup.h"
 
 #include "controls/ImageRescale.h"
+#include "controls/PixelDensity.h"
 
 namespace
 {
@@ -92,12 +93,7 @@ juce::Rectangle<int> SliderStereoGroup::getNewPos (double scaleX, double scaleY)
 void SliderStereoGroup::moveLinkedSliders (int direction)
 {
     const auto shift = direction < 0 ? shiftAmount : (direction > 0 ? -shiftAmount : 0.0);
-    const auto* suffix = direction < 0 ? "+" : (direction > 0 ? "-" : "");
-
-    rightSlider.setValue (rightSlider.getValue() + shift, juce::dontSendNotification);
-    leftSlider.setValue (leftSlider.getValue() + shift, juce::dontSendNotification);
-    rememberValues();
-    sendActionMessage (messageName + suffix);
+    shiftBoth (leftSlider.getValue(), rightSlider.getValue(), shift);
 }
 
 void SliderStereoGroup::switchLookAndFeel()
@@ -122,6 +118,8 @@ void SliderStereoGroup::mouseMove (const juce::MouseEvent& e)
 void SliderStereoGroup::mouseDown (const juce::MouseEvent& e)
 {
     updateGapHover (e.getPosition());
+    leftAtPress = leftSlider.getValue();
+    rightAtPress = rightSlider.getValue();
 }
 
 void SliderStereoGroup::mouseDrag (const juce::MouseEvent& e)
@@ -129,10 +127,10 @@ void SliderStereoGroup::mouseDrag (const juce::MouseEvent& e)
     if (! isLinked())
         return;
 
-    const auto distance = juce::roundToInt (e.position.y - e.mouseDownPosition.y);
-
-    if (distance != 0)
-        moveLinkedSliders (distance < 0 ? -1 : 1);
+    // Measured from the press, as on a fader: the pair follows the pointer and returns with it.
+    const auto travelUp = e.mouseDownPosition.y - e.position.y;
+    const auto range = leftSlider.getMaximum() - leftSlider.getMinimum();
+    shiftBoth (leftAtPress, rightAtPress, travelUp * range / leftSlider.getMouseDragSensitivity());
 }
 
 void SliderStereoGroup::mouseDoubleClick (const juce::MouseEvent&)
@@ -148,7 +146,11 @@ void SliderStereoGroup::mouseWheelMove (const juce::MouseEvent&, const juce::Mou
     if (wheel.deltaY == 0.0f || ! isLinked())
         return;
 
-    moveLinkedSliders (wheel.deltaY > 0.0f ? 1 : -1);
+    // A fader moves 15 % of its range per unit of wheel turn, and at least one step.
+    const auto turn = wheel.deltaY * (wheel.isReversed ? -1.0 : 1.0);
+    const auto range = leftSlider.getMaximum() - leftSlider.getMinimum();
+    const auto shift = juce::jmax (leftSlider.getInterval(), std::abs (turn) * 0.15 * range);
+    shiftBoth (leftSlider.getValue(), rightSlider.getValue(), turn > 0.0 ? shift : -shift);
 }
 
 void SliderStereoGroup::paint (juce::Graphics&)
@@ -220,6 +222,20 @@ void SliderStereoGroup::rememberValues()
     leftValue = leftSlider.getValue();
 }
 
+void SliderStereoGroup::shiftBoth (double fromLeft, double fromRight, double decibels)
+{
+    const auto oldLeft = leftSlider.getValue(), oldRight = rightSlider.getValue();
+    rightSlider.setValue (fromRight + decibels, juce::dontSendNotification);
+    leftSlider.setValue (fromLeft + decibels, juce::dontSendNotification);
+    rememberValues();
+
+    const auto raised = leftSlider.getValue() > oldLeft || rightSlider.getValue() > oldRight;
+    const auto lowered = leftSlider.getValue() < oldLeft || rightSlider.getValue() < oldRight;
+
+    if (raised || lowered)
+        sendActionMessage (messageName + (raised ? "+" : "-"));
+}
+
 void SliderStereoGroup::announceIfChanged (const juce::Slider& slider, double newValue)
 {
     // Written this way round so that a NaN on either side counts as a change.
@@ -238,8 +254,9 @@ void SliderStereoGroup::rescaleKnobs (double scaleX, double scaleY)
         return;
 
     auto& look = *sliderLook;
-    const auto width = juce::roundToInt (look.thumbWidth * scaleX);
-    const auto height = juce::roundToInt (look.thumbHeight * scaleY);
+    look.knobDensity = pixelDensityOf (*this);
+    const auto width = juce::roundToInt (look.thumbWidth * scaleX * look.knobDensity);
+    const auto height = juce::roundToInt (look.thumbHeight * scaleY * look.knobDensity);
     look.normalThumb = rescaleCleanly (look.normalThumbSource, width, height);
     look.highlightThumb = rescaleCleanly (look.highlightThumbSource, width, height);
 
@@ -255,6 +272,6 @@ void SliderStereoGroup::rescaleKnobs (double scaleX, double scaleY)
     if (look.markHighlightCentre)
     {
         const auto middle = (float) (look.highlightThumb.getHeight() / 2.0);
-        g.drawLine (1.0f, middle, (float) (look.highlightThumb.getWidth() - 1), middle, 0.5f);
+        g.drawLine (1.0f, middle, (float) (look.highlightThumb.getWidth() - 1), middle, 0.5f * (float) look.knobDensity);
     }
 }

@@ -92,10 +92,14 @@ public:
 private:
     void tick() override { timerCallback(); }
 
+    double leftAtPress = 0.0, rightAtPress = 0.0;
+
     bool isLinked() const;
     juce::Slider& otherSlider (const juce::Slider& slider);
     double rememberedValue (const juce::Slider& slider) const;
     void rememberValues();
+    /** Puts both faders at their given values moved by the same amount, and announces a change. */
+    void shiftBoth (double fromLeft, double fromRight, double decibels);
     void announceIfChanged (const juce::Slider& slider, double newValue);
     void updateGapHover (juce::Point<int> position);
     void rescaleKnobs (double scaleX, double scaleY);

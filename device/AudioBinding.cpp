@@ -169,6 +169,11 @@ void CreateInputDeviceArray (CFStringRef deviceName, CFStringRef manufacturerNam
 
 std::string readAbsenceReason()
 {
-    const auto reason = readString (kAudioObjectSystemObject, kQuorHardwarePropertyAbsenceReason, kAudioObjectPropertyScopeGlobal);
-    return reason != nullptr ? toJuceString (reason.get()).toStdString() : std::string();
+    return readSystemText (kQuorHardwarePropertyAbsenceReason);
+}
+
+std::string readSystemText (AudioObjectPropertySelector selector)
+{
+    const auto text = readString (kAudioObjectSystemObject, selector, kAudioObjectPropertyScopeGlobal);
+    return text != nullptr ? toJuceString (text.get()).toStdString() : std::string();
 }

@@ -16,3 +16,7 @@ void CreateInputDeviceArray (CFStringRef deviceName, CFStringRef manufacturerNam
 
 /** What the machine says keeps an interface from being found; empty when it knows of nothing. */
 std::string readAbsenceReason();
+
+/** A text property of the machine's system object (its findings, its versions); empty when it
+    has none. */
+std::string readSystemText (AudioObjectPropertySelector selector);

@@ -1,5 +1,6 @@
 #include "dialogs/AboutWindow.h"
 
+#include "platform/Browser.h"
 #include "resources/PictureDecoding.h"
 #include "resources/QuorBinaryData.h"
 
@@ -9,6 +10,19 @@ juce::Image loadImage (const char* data, int size)
 {
     return getDecodedPicture (data, size);
 }
+
+/** A link that opens its address through the platform: JUCE's own launch leaves the shell it
+    starts behind as a zombie, one per click. */
+class BrowserLink final : public juce::HyperlinkButton
+{
+public:
+    using juce::HyperlinkButton::HyperlinkButton;
+
+    void clicked() override
+    {
+        platform::openInBrowser (getURL().toString (false).toRawUTF8());
+    }
+};
 
 /** How far below the panel's top the About window opens, so the panel's strip stays in view. */
 constexpr int dialogOffsetBelowPanelTop = 50;
@@ -27,7 +41,7 @@ AboutWindow::AboutWindow (const juce::String& title) :
     closeButton (std::make_unique<juce::ImageButton> (juce::String())),
     // The address is given at construction: assigning a URL later copies its empty post data
     // through a memcpy from a null pointer, which the undefined-behaviour sanitizer rejects.
-    webLink (std::make_unique<juce::HyperlinkButton> (juce::String(), juce::URL (makerUrl)))
+    webLink (std::make_unique<BrowserLink> (juce::String(), juce::URL (makerUrl)))
 {
     background = loadImage (QUORBIN::temp_binary_data_6, QUORBIN::temp_binary_data_6Size);
     setSize (background.getWidth(), background.getHeight());

@@ -197,7 +197,6 @@ private:
     void configureButtons();
     void describeControls();
     void setUpKeyboard();
-    double getPixelDensity() const;
     void configureInterfaceNotes();
     void updateInterfaceNotes();
     void cutMeterStrips (const juce::Image& litImage, int stripOffset);
@@ -225,7 +224,10 @@ private:
     void confirmPresetDeletion (const std::string& name);
     static void showProblemIn (const controlchannel::Reply& reply);
     void selectSampleRate (double rate);
+    void alignSampleRates();
+    void changeRateInTheBackground (std::function<double()> change);
     void toggleAlwaysOnTop();
+    void askForFactoryDefaults();
     void toggleRestoreService();
     void showKeyMap();
     void openSoundSettings();
@@ -238,6 +240,9 @@ private:
     void writeChannelVolumes();
     void writeMovedChannels();
     void applyMasterMove();
+    void moveChannelWithMaster (int channelIndex, double move);
+    void forgetMasterShortfallOfMovedChannels();
+    void showMasterLevels();
     void takeChannelVolume (int channelIndex, double decibels);
     void writeChannelVolume (int channelIndex, double decibels);
     void writeFactoryDeviceState();
@@ -287,8 +292,16 @@ private:
     // Another program's change may land while the panel's own writes echo: read again after.
     bool changedDuringOwnWrite = false;
 
+    // Per channel, the part of the master's moves that its range could not take, and the value
+    // the master left it at: a move back gives that part back unless the channel moved since.
+    std::array<double, 8> masterShortfall {};
+    std::array<double, 8> masterPlacedValues {};
+
     // A reset asked for while no interface was bound, carried out when one arrives.
     bool factoryResetPending = false;
+
+    // Rate changes, which can wait for the interface; declared last, so that it ends first.
+    juce::ThreadPool rateChanges { 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

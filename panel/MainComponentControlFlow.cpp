@@ -113,6 +113,7 @@ void MainComponent::writeMutes()
 
 void MainComponent::writeChannelVolumes()
 {
+    forgetMasterShortfallOfMovedChannels();
     ownWritePending = true;
     writeMovedChannels();
     startTimer (ownWriteGuardTimer, 100);
@@ -143,28 +144,54 @@ void MainComponent::applyMasterMove()
 {
     const auto left = masterSlider->leftSlider.getValue();
     const auto right = masterSlider->rightSlider.getValue();
-
-    // The master is relative: its labels show how far below the top of the range it stands.
-    masterDbLabelLeft->setText (formatDecibels (0.0 - left), juce::dontSendNotification);
-    masterDbLabelRight->setText (formatDecibels (0.0 - right), juce::dontSendNotification);
+    showMasterLevels();
 
     ownWritePending = true;
     const auto moveLeft = left - lastMasterLeft;
     const auto moveRight = right - lastMasterRight;
+    forgetMasterShortfallOfMovedChannels();
 
     for (int g = 0; g < sliderGroups.size(); ++g)
     {
-        auto& group = *sliderGroups[g];
-
-        // The faders' range clamps and snaps the moved values; what they hold is what is written.
-        group.leftSlider.setValue (group.leftSlider.getValue() + moveLeft, juce::dontSendNotification);
-        group.rightSlider.setValue (group.rightSlider.getValue() + moveRight, juce::dontSendNotification);
+        moveChannelWithMaster (2 * g, moveLeft);
+        moveChannelWithMaster (2 * g + 1, moveRight);
     }
 
     writeMovedChannels();
     startTimer (ownWriteGuardTimer, 100);
     lastMasterLeft = left;
     lastMasterRight = right;
+}
+
+void MainComponent::moveChannelWithMaster (int channelIndex, double move)
+{
+    auto& group = *sliderGroups[channelIndex / 2];
+    auto& fader = channelIndex % 2 == 0 ? group.leftSlider : group.rightSlider;
+    const auto index = (size_t) channelIndex;
+
+    // The faders' range clamps and snaps the moved value; what it cannot take is kept for the
+    // move back, so that a master move and its reverse leave the channel where it was. The
+    // channels whose faders moved are written after.
+    const auto wanted = fader.getValue() + masterShortfall[index] + move;
+    fader.setValue (wanted, juce::dontSendNotification);
+    masterShortfall[index] = wanted - fader.getValue();
+    masterPlacedValues[index] = fader.getValue();
+}
+
+void MainComponent::forgetMasterShortfallOfMovedChannels()
+{
+    // A channel that moved since the master placed it, by the user, by another program or by
+    // a restore, starts again from where it is.
+    for (int i = 0; i < 2 * sliderGroups.size(); ++i)
+        if (getFaderValue (i) != masterPlacedValues[(size_t) i])
+            masterShortfall[(size_t) i] = 0.0;
+}
+
+void MainComponent::showMasterLevels()
+{
+    // The same form as the channels' read-outs, whichever way the master got there.
+    masterDbLabelLeft->setText (formatDecibels (masterSlider->leftSlider.getValue()), juce::dontSendNotification);
+    masterDbLabelRight->setText (formatDecibels (masterSlider->rightSlider.getValue()), juce::dontSendNotification);
 }
 
 void MainComponent::setHWVolumeAndDbLabel (int channelIndex, double decibels)

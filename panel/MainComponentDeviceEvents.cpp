@@ -104,8 +104,7 @@ void MainComponent::handleDeviceArrival()
     }
 
     masterSlider->setLevels (loudestLeft, loudestRight);
-    masterDbLabelLeft->setText (formatDecibels (loudestLeft), juce::dontSendNotification);
-    masterDbLabelRight->setText (formatDecibels (loudestRight), juce::dontSendNotification);
+    showMasterLevels();
 
     lastMasterLeft = masterSlider->leftSlider.getValue();
     lastMasterRight = masterSlider->rightSlider.getValue();
@@ -117,6 +116,7 @@ void MainComponent::handleDeviceArrival()
     }
 
     attachMeters();
+    alignSampleRates();
     menuItemsChanged();
 }
 

@@ -1,6 +1,7 @@
 #include "panel/MainComponent.h"
 
 #include "device/RegisterDeviceCallBacksMac.h"
+#include "panel/KeptOnTop.h"
 #include "platform/AudioSettings.h"
 #include "state/RestoreService.h"
 
@@ -86,7 +87,7 @@ void MainComponent::menuItemSelected (int menuItemID, int)
     else if (menuItemID == exitItem)
         quitApplication();
     else if (menuItemID == factoryDefaultsItem)
-        setFactoryDefaults();
+        askForFactoryDefaults();
     else if (menuItemID == aboutItem)
         showAboutDialog (*aboutWindow, *this);
     else if (menuItemID == keyboardItem)
@@ -105,9 +106,11 @@ void MainComponent::menuBarActivated (bool) {}
 juce::PopupMenu MainComponent::createFileMenu() const
 {
     const auto* window = getParentComponent();
+    const auto* keptOnTop = dynamic_cast<const KeptOnTop*> (window);
+    const auto onTop = keptOnTop != nullptr ? keptOnTop->isKeptOnTop() : window != nullptr && window->isAlwaysOnTop();
 
     juce::PopupMenu menu;
-    menu.addItem (alwaysOnTopItem, "Always on top", true, window != nullptr && window->isAlwaysOnTop());
+    menu.addItem (alwaysOnTopItem, "Always on top", true, onTop);
     menu.addSeparator();
     menu.addItem (audioSettingsItem, "Sound Settings");
     menu.addSeparator();
@@ -146,28 +149,54 @@ juce::PopupMenu MainComponent::createHelpMenu() const
 
 double MainComponent::determineCurrentRate()
 {
+    // Only read: the menus are built at every change, and sides that disagree are brought
+    // together by the arrival and by the listener, not here.
     Float64 inputRate = 0.0, outputRate = 0.0;
     readNominalRate (gInAudioObjectID, inputRate);
-    const auto outputStatus = readNominalRate (gOutAudioObjectID, outputRate);
-
-    if (inputRate == outputRate)
-        return inputRate;
-
-    // Building the menu brings the input side to the output side's rate.
-    if (outputStatus == kAudioHardwareNoError && hw_setSampleRate (outputRate))
-        return outputRate;
-
-    return 0.0;
+    readNominalRate (gOutAudioObjectID, outputRate);
+    return inputRate == outputRate ? inputRate : 0.0;
 }
 
 void MainComponent::selectSampleRate (double rate)
 {
-    // hw_setSampleRate only tells whether both sides agree; a refused rate leaves them agreeing
-    // on the old one, which must not be shown as the new rate.
-    const auto changed = hw_setSampleRate (rate);
-    Float64 outputRate = 0.0;
-    const auto applied = changed && readNominalRate (gOutAudioObjectID, outputRate) == kAudioHardwareNoError && outputRate == rate;
-    setSampleRateLabelText (applied ? rate : 0.0);
+    setSampleRateLabelText (0.0);
+    changeRateInTheBackground ([rate]
+                               {
+                                   // hw_setSampleRate only tells whether both sides agree; a refused rate
+                                   // leaves them agreeing on the old one, which must not be shown as the new.
+                                   const auto changed = hw_setSampleRate (rate);
+                                   Float64 outputRate = 0.0;
+                                   return changed && readNominalRate (gOutAudioObjectID, outputRate) == kAudioHardwareNoError && outputRate == rate ? rate : 0.0; });
+}
+
+void MainComponent::alignSampleRates()
+{
+    changeRateInTheBackground ([]
+                               {
+                                   // The input side follows the output side's rate.
+                                   Float64 inputRate = 0.0, outputRate = 0.0;
+                                   readNominalRate (gInAudioObjectID, inputRate);
+
+                                   if (readNominalRate (gOutAudioObjectID, outputRate) != kAudioHardwareNoError)
+                                       return 0.0;
+
+                                   return inputRate == outputRate || hw_setSampleRate (outputRate) ? outputRate : 0.0; });
+}
+
+void MainComponent::changeRateInTheBackground (std::function<double()> change)
+{
+    // hw_setSampleRate may wait for the interface's second side: never on the message thread.
+    rateChanges.addJob ([change = std::move (change), panel = juce::Component::SafePointer<MainComponent> (this)]
+                        {
+                            const auto shown = change();
+                            juce::MessageManager::callAsync ([panel, shown]
+                                                             {
+                                                                 if (panel == nullptr)
+                                                                     return;
+
+                                                                 // The rebuild then shows the rate the interface has.
+                                                                 panel->setSampleRateLabelText (shown);
+                                                                 panel->menuItemsChanged(); }); });
 }
 
 void MainComponent::toggleRestoreService()
@@ -179,8 +208,32 @@ void MainComponent::toggleRestoreService()
 
 void MainComponent::toggleAlwaysOnTop()
 {
-    if (auto* window = getParentComponent())
+    if (auto* keptOnTop = dynamic_cast<KeptOnTop*> (getParentComponent()))
+        keptOnTop->setKeptOnTop (! keptOnTop->isKeptOnTop());
+    else if (auto* window = getParentComponent())
         window->setAlwaysOnTop (! window->isAlwaysOnTop());
+}
+
+void MainComponent::askForFactoryDefaults()
+{
+    // One click would otherwise take every output to its loudest.
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::WarningIcon)
+                             .withTitle ("Factory Defaults")
+                             .withMessage ("Set every output to 0 dB, the loudest, unmute and link every pair, "
+                                           "and set the sample rate to 48000 Hz?")
+                             .withButton ("Reset")
+                             .withButton ("Cancel")
+                             .withAssociatedComponent (this);
+
+    juce::AlertWindow::showAsync (options, [panel = juce::Component::SafePointer<MainComponent> (this)] (int result)
+                                  {
+                                      // The first button, Reset, answers 1; Cancel and Escape 0.
+                                      if (result == 1 && panel != nullptr)
+                                      {
+                                          panel->setFactoryDefaults();
+                                          panel->menuItemsChanged();
+                                      } });
 }
 
 void MainComponent::openSoundSettings()

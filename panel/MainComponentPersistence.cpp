@@ -10,28 +10,6 @@ juce::String faderKey (const SliderStereoGroup& group, const juce::Slider& fader
 {
     return group.getName() + fader.getName();
 }
-
-double readNominalRate (AudioObjectID object, OSStatus& status)
-{
-    const AudioObjectPropertyAddress address { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementMain };
-    Float64 rate = 0.0;
-    UInt32 size = sizeof (rate);
-    status = AudioObjectGetPropertyData (object, &address, 0, nullptr, &size, &rate);
-    return rate;
-}
-
-/** The device's rate after aligning its two sides, or 0 when that fails. */
-double readAlignedSampleRate()
-{
-    OSStatus status = kAudioHardwareNoError;
-    const auto rateIn = readNominalRate (gInAudioObjectID, status);
-    const auto rateOut = readNominalRate (gOutAudioObjectID, status);
-
-    if (rateIn == rateOut)
-        return rateIn;
-
-    return status == kAudioHardwareNoError && hw_setSampleRate (rateOut) ? rateOut : 0.0;
-}
 } // namespace
 
 void MainComponent::saveVolumeSlidersUI()
@@ -94,12 +72,12 @@ void MainComponent::setFactoryDefaults()
     writeFactoryDeviceState();
     resetControls();
     storeControlState();
-    setSampleRateLabelText (readAlignedSampleRate());
 }
 
 void MainComponent::writeFactoryDeviceState()
 {
-    hw_setSampleRate (48000.0);
+    changeRateInTheBackground ([]
+                               { return hw_setSampleRate (48000.0) ? 48000.0 : 0.0; });
 
     const AudioObjectPropertyAddress muteAddress { kAudioDevicePropertyMute, kAudioDevicePropertyScopeOutput, 0 };
     const UInt32 unmuted = 0;

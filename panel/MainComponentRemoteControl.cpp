@@ -2,6 +2,7 @@
 
 #include "device/AudioBinding.h"
 #include "state/ControlCommand.h"
+#include "state/MachineDoctor.h"
 #include "state/Preset.h"
 
 ControlState MainComponent::getControlState() const
@@ -71,6 +72,9 @@ controlchannel::Reply MainComponent::answerControlRequest (const std::vector<std
         const auto rate = bound ? determineCurrentRate() : 0.0;
         return { bound ? ctl::done : ctl::noInterface, request.json ? ctl::statusJson (state, bound, rate) + "\n" : ctl::statusText (state, bound, rate), {} };
     }
+
+    if (request.verb == ctl::Request::Verb::doctor)
+        return doctor::examineMachine();
 
     // The panel's own arrival pushes and guards its state; asked again, it pushes once more.
     if (request.verb == ctl::Request::Verb::apply)

@@ -57,6 +57,10 @@ void MainComponent::showChannelVolume (int channelIndex, double decibels)
     auto& group = *sliderGroups[channelIndex / 2];
     const auto isLeft = channelIndex % 2 == 0;
 
+    // Another program's value replaces whatever the master still owed the channel.
+    if (decibels != channelVolumes[(size_t) channelIndex])
+        masterShortfall[(size_t) channelIndex] = 0.0;
+
     // Set without notification: following the device must not write back to it.
     (isLeft ? group.leftValue : group.rightValue) = decibels;
     (isLeft ? group.leftSlider : group.rightSlider).setValue (decibels, juce::dontSendNotification);

@@ -116,7 +116,14 @@ enum : AudioObjectPropertySelector
     // The machine's own, on the system object: a short sentence telling the user what keeps an
     // interface from being found (no access to the sound devices, say), or empty when it knows
     // of nothing in the way.
-    kQuorHardwarePropertyAbsenceReason = fourCharCode ("qabs")
+    kQuorHardwarePropertyAbsenceReason = fourCharCode ("qabs"),
+
+    // The machine's own, on the system object, for a bug report and for setting the computer
+    // right: each thing it finds standing in the way of a working interface, one a line as
+    // "what it is<TAB>the fix in one line", empty when it finds nothing; and the versions of the
+    // parts it runs on, one "part: version" a line.
+    kQuorHardwarePropertyFindings = fourCharCode ("qfnd"),
+    kQuorHardwarePropertyVersions = fourCharCode ("qver")
 };
 
 enum : AudioFormatID

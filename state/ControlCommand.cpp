@@ -93,6 +93,7 @@ constexpr VerbShape verbs[] = { { "status", Request::Verb::status, 0 },
                                 { "rate", Request::Verb::rate, 1 },
                                 { "defaults", Request::Verb::defaults, 0 },
                                 { "apply", Request::Verb::apply, 0 },
+                                { "doctor", Request::Verb::doctor, 0 },
                                 { "help", Request::Verb::help, 0 } };
 
 Request parsePresetRequest (const std::vector<std::string>& a)
@@ -172,6 +173,7 @@ std::string applyRequest (const Request& request, ControlState& state)
         case Request::Verb::status:
         case Request::Verb::rate:
         case Request::Verb::apply:
+        case Request::Verb::doctor:
         case Request::Verb::presetList:
         case Request::Verb::presetSave:
         case Request::Verb::presetLoad:
@@ -284,6 +286,7 @@ std::string usage()
            "       pelvanoctl preset list | save NAME | load NAME [--rate] | delete NAME\n"
            "       pelvanoctl preset export NAME FILE | import FILE\n"
            "       pelvanoctl apply                          the stored state to the interface, again over another program's restore\n"
+           "       pelvanoctl doctor                         what stands in the way of a working Pelvano, and the versions\n"
            "CH is 1-8, PAIR one of 1/2 3/4 5/6 7/8. Exit: 0 done, 1 no interface, 2 usage.\n";
 }
 

@@ -29,6 +29,7 @@ struct Request
         rate,
         defaults,
         apply,
+        doctor,
         presetList,
         presetSave,
         presetLoad,

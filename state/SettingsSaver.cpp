@@ -1,10 +1,27 @@
 #include "state/SettingsSaver.h"
 
 #include <fcntl.h>
+#include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
+/** A file its owner may not write, whoever runs the panel (root may write it all the same). */
+bool isMarkedReadOnly (const juce::File& file)
+{
+    struct stat status;
+    return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 && (status.st_mode & S_IWUSR) == 0;
+}
+
+void tellOnce (bool& told, const juce::String& line)
+{
+    if (! told)
+        std::cerr << "Pelvano: " << line << std::endl;
+
+    told = true;
+}
+
 /** Makes the file's new name in its folder outlast a power cut, as its bytes already do. */
 bool syncFolder (const juce::File& folder)
 {
@@ -42,8 +59,20 @@ bool SettingsSaver::saveIfNeeded()
     if (! settings.needsToBeSaved())
         return true;
 
-    if (! writeSettingsFile (settings, settings.getFile()))
+    const auto file = settings.getFile();
+
+    // The user's choice: the panel runs on, and its changes last until it ends.
+    if (isMarkedReadOnly (file))
+    {
+        tellOnce (toldReadOnly, "the settings file " + file.getFullPathName() + " is read-only: changes are not saved");
         return false;
+    }
+
+    if (! writeSettingsFile (settings, file))
+    {
+        tellOnce (toldFailure, "the settings cannot be saved in " + file.getParentDirectory().getFullPathName() + ": changes last until the panel ends");
+        return false;
+    }
 
     settings.setNeedsToBeSaved (false);
     return true;

@@ -28,6 +28,7 @@ private:
     void timerCallback() override;
 
     juce::PropertiesFile& settings;
+    bool toldReadOnly = false, toldFailure = false;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsSaver)
 };

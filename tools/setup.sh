@@ -9,12 +9,12 @@ PELVANO_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache clang-format
     juce-modules-source fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xdotool x11-utils x11-xserver-utils imagemagick
+    xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox
     clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils appstream man-db lintian libglib2.0-bin
     build-essential debhelper devscripts xauth
     pipewire pipewire-bin wireplumber libpipewire-0.3-dev libspa-0.2-dev
-    libasound2-dev alsa-utils libudev-dev libsystemd-dev
+    libasound2-dev alsa-utils libudev-dev libsystemd-dev udev
     umockdev libumockdev-dev python3-dbusmock dbus
 )
 

@@ -2,6 +2,7 @@
 
 #include "machines/linux/AlsaCardList.h"
 #include "machines/linux/AlsaStreams.h"
+#include "machines/linux/ComputerCheck.h"
 #include "platform/CoreAudio.h"
 #include "platform/MachineValues.h"
 
@@ -291,6 +292,19 @@ Status LinuxMachine::getAudioProperty (ObjectId object, const PropertyAddress& a
             // Listing the cards is what finds the sound devices closed to this user.
             refreshCards();
             value = missingPieces.getWhatIsInTheWay();
+            return kAudioHardwareNoError;
+        }
+
+        if (address.selector == kQuorHardwarePropertyFindings && isMain (address.element))
+        {
+            refreshCards();
+            value = findObstacles (missingPieces.getWhatIsInTheWay());
+            return kAudioHardwareNoError;
+        }
+
+        if (address.selector == kQuorHardwarePropertyVersions && isMain (address.element))
+        {
+            value = readVersions();
             return kAudioHardwareNoError;
         }
 

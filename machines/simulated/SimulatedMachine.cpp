@@ -157,6 +157,21 @@ Status SimulatedMachine::read (ObjectId object, const PropertyAddress& address, 
             return kAudioHardwareNoError;
         }
 
+        // The simulator knows only its own bus: nothing of the computer's sound stands in its way.
+        if (address.selector == kQuorHardwarePropertyFindings && isMain (address.element))
+        {
+            const auto pelvano = std::any_of (devices.begin(), devices.end(), [] (const auto& entry)
+                                              { return entry.second.name == "Pelvano"; });
+            value = std::string (pelvano ? "" : "No Pelvano is plugged into the simulator\tplug one in: pelvano-hw plug\n");
+            return kAudioHardwareNoError;
+        }
+
+        if (address.selector == kQuorHardwarePropertyVersions && isMain (address.element))
+        {
+            value = std::string ("machine: the simulator (no sound device of this computer is used)\n");
+            return kAudioHardwareNoError;
+        }
+
         if (address.selector != kAudioHardwarePropertyDevices || ! isMain (address.element))
             return kAudioHardwareUnknownPropertyError;
 

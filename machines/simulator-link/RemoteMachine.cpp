@@ -61,6 +61,11 @@ bool isAbsenceReason (ObjectId object, const PropertyAddress& address)
 {
     return object == kAudioObjectSystemObject && address.selector == kQuorHardwarePropertyAbsenceReason;
 }
+
+bool isFindings (ObjectId object, const PropertyAddress& address)
+{
+    return object == kAudioObjectSystemObject && address.selector == kQuorHardwarePropertyFindings;
+}
 } // namespace
 
 std::shared_ptr<RemoteMachine> RemoteMachine::connect (const std::string& socketPath, int quietLifetimeMs)
@@ -148,6 +153,8 @@ Status RemoteMachine::getAudioProperty (ObjectId object, const PropertyAddress& 
     {
         if (isAbsenceReason (object, address))
             value = std::string ("The simulator does not answer");
+        else if (isFindings (object, address))
+            value = std::string ("The simulator does not answer\tstart it: pelvano-hw serve\n");
         else if (isDeviceList (object, address))
             value = ObjectList {};
         else

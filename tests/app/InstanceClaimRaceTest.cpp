@@ -5,11 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <iostream>
 #include <thread>
 
 namespace
 {
 constexpr int livenessTimeoutMs = 20000;
+
+/** Joins the starts once all are done. A start that never returns cannot be joined, nor left
+    running while the test's objects go: the deadline ends the whole run at once, where ctest
+    would wait minutes for its own timeout. */
+void joinWithinTheDeadline (std::vector<std::thread>& threads, const std::function<bool()>& allDone)
+{
+    if (! pumpUntil (allDone, 2 * livenessTimeoutMs))
+    {
+        std::cerr << "a start is still waiting after " << 2 * livenessTimeoutMs << " ms: ending the run" << std::endl;
+        std::abort();
+    }
+
+    for (auto& thread : threads)
+        thread.join();
+}
 
 /** Starts of the panel as threads of one process: each has a channel of its own, and the claim
     is a lock of an open file, so they contend exactly as separate processes do. */
@@ -54,12 +71,11 @@ TEST_F (InstanceClaim, HoweverStartsInterleaveExactlyOneRunsAndEveryOtherHandsIt
                 ++finished; });
         }
 
+        joinWithinTheDeadline (threads, [&]
+                               { return finished == starts; });
         EXPECT_TRUE (pumpUntil ([&]
-                                { return finished == starts && received.size() == starts - 1; },
+                                { return received.size() == starts - 1; },
                                 livenessTimeoutMs));
-
-        for (auto& thread : threads)
-            thread.join();
 
         const auto claimed = std::count (outcomes.begin(), outcomes.end(), SingleInstanceChannel::Start::claimed);
         ASSERT_EQ (claimed, 1);
@@ -100,8 +116,9 @@ TEST_P (AStartThatFindsTheClaimTaken, WaitsForTheHolderToListenOrToEnd)
 
     std::atomic<bool> done { false };
     auto outcome = SingleInstanceChannel::Start::noAnswer;
-    std::thread waiting ([&]
-                         {
+    std::vector<std::thread> waiting;
+    waiting.emplace_back ([&]
+                          {
         outcome = second.claimOrHandOver ("second", livenessTimeoutMs);
         done = true; });
 
@@ -110,10 +127,8 @@ TEST_P (AStartThatFindsTheClaimTaken, WaitsForTheHolderToListenOrToEnd)
     else
         holder = nullptr;
 
-    EXPECT_TRUE (pumpUntil ([&]
-                            { return done.load(); },
-                            livenessTimeoutMs));
-    waiting.join();
+    joinWithinTheDeadline (waiting, [&]
+                           { return done.load(); });
     EXPECT_EQ (outcome, GetParam().expected);
     EXPECT_TRUE (pumpUntil ([&]
                             { return received.contains ("second") == GetParam().listens; },

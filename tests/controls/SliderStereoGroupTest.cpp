@@ -272,41 +272,23 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info)
     { return std::string (info.param.name); });
 
-struct ShiftCase
+struct DragCase
 {
     const char* name;
     bool linked;
     double left, right;
-    std::vector<float> pointerOffsets;
+    std::vector<juce::Point<float>> pointerOffsets;
     double expectedLeft, expectedRight;
     std::vector<juce::String> messages;
 };
 
-class ShiftTest : public SliderStereoGroupTest,
-                  public ::testing::WithParamInterface<ShiftCase>
+class GapDragTest : public SliderStereoGroupTest,
+                    public ::testing::WithParamInterface<DragCase>
 {
 };
 
-// Each entry is one event: a wheel turn's vertical delta, or a drag's distance from the press point.
-TEST_P (ShiftTest, AWheelTurnInTheGapShiftsBothLinkedFadersByOneStepPerEvent)
-{
-    const auto& c = GetParam();
-    startAt (c.left, c.right, c.linked);
-
-    for (const auto delta : c.pointerOffsets)
-    {
-        juce::MouseWheelDetails wheel { 0.0f, delta, false, false, false };
-        group.mouseWheelMove (makeMouseEvent (group, gapCentre(), gapCentre()), wheel);
-    }
-
-    EXPECT_EQ (group.leftSlider.getValue(), c.expectedLeft);
-    EXPECT_EQ (group.rightSlider.getValue(), c.expectedRight);
-    EXPECT_EQ (group.leftValue, c.expectedLeft);
-    EXPECT_EQ (group.rightValue, c.expectedRight);
-    EXPECT_EQ (log.delivered(), asArray (c.messages));
-}
-
-TEST_P (ShiftTest, ADragInTheGapShiftsBothLinkedFadersByOneStepPerEventWhileAwayFromThePressHeight)
+// Each entry is one drag event, the pointer's distance from the press point.
+TEST_P (GapDragTest, ADragInTheGapMovesALinkedPairByTheDistanceFromThePressAt250PixelsPerRange)
 {
     const auto& c = GetParam();
     startAt (c.left, c.right, c.linked);
@@ -315,24 +297,95 @@ TEST_P (ShiftTest, ADragInTheGapShiftsBothLinkedFadersByOneStepPerEventWhileAway
     group.mouseDown (makeMouseEvent (group, press, press));
 
     for (const auto offset : c.pointerOffsets)
-        group.mouseDrag (makeMouseEvent (group, press.translated (0.0f, offset), press));
+        group.mouseDrag (makeMouseEvent (group, press + offset, press));
 
     EXPECT_EQ (group.leftSlider.getValue(), c.expectedLeft);
     EXPECT_EQ (group.rightSlider.getValue(), c.expectedRight);
+    EXPECT_EQ (group.leftValue, c.expectedLeft);
+    EXPECT_EQ (group.rightValue, c.expectedRight);
     EXPECT_EQ (log.delivered(), asArray (c.messages));
 }
 
-// A negative wheel delta raises the faders as a drag upwards does; a wheel turned away from the user lowers them.
+using P = juce::Point<float>;
+
 INSTANTIATE_TEST_SUITE_P (
-    Cases, ShiftTest,
-    ::testing::Values (ShiftCase { "UpTwice", true, -10, -20, { -3, -5 }, -9, -19, { "volume_update+", "volume_update+" } },
-                       ShiftCase { "DownOnce", true, -10, -20, { 4 }, -10.5, -20.5, { "volume_update-" } },
-                       ShiftCase { "BackAtThePressHeight", true, -10, -20, { -3, 0 }, -9.5, -19.5, { "volume_update+" } },
-                       ShiftCase { "NoVerticalMovement", true, -10, -20, { 0 }, -10, -20, {} },
-                       ShiftCase { "AtTheTopTheOffsetShrinks", true, 0, -10, { -1 }, 0, -9.5, { "volume_update+" } },
-                       ShiftCase { "Unlinked", false, -10, -20, { -3, 4 }, -10, -20, {} }),
+    Cases, GapDragTest,
+    ::testing::Values (DragCase { "UpFollowsThePointer", true, -10, -20, { P (0, -3), P (0, -5) }, -8.5, -18.5, { "volume_update+", "volume_update+" } },
+                       DragCase { "DownFollowsThePointer", true, -10, -20, { P (0, 25) }, -16.5, -26.5, { "volume_update-" } },
+                       DragCase { "TwoHundredFiftyPixelsSweepTheRange", true, -63.5, -63.5, { P (0, -250) }, 0, 0, { "volume_update+" } },
+                       DragCase { "BackAtThePressHeightBackAtThePressValues", true, -10, -20, { P (0, -20), P (0, -10), P (0, 0) }, -10, -20, { "volume_update+", "volume_update-", "volume_update-" } },
+                       DragCase { "ASidewaysJiggleChangesNothingMore", true, -10, -20, { P (3, -1), P (-3, -1), P (3, -1), P (-3, -1), P (3, -1), P (-3, -1) }, -9.5, -19.5, { "volume_update+" } },
+                       DragCase { "AtTheTopTheOffsetShrinksAndComesBack", true, 0, -10, { P (0, -25), P (0, 0) }, 0, -10, { "volume_update+", "volume_update-" } },
+                       DragCase { "Unlinked", false, -10, -20, { P (0, -30), P (0, 40) }, -10, -20, {} }),
     [] (const auto& info)
     { return std::string (info.param.name); });
+
+// One notch of an X11 mouse wheel.
+constexpr float wheelNotch = 50.0f / 256.0f;
+
+struct WheelCase
+{
+    const char* name;
+    bool linked;
+    double left, right;
+    float delta;
+    double expectedLeft, expectedRight;
+    std::vector<juce::String> messages;
+};
+
+class GapWheelTest : public SliderStereoGroupTest,
+                     public ::testing::WithParamInterface<WheelCase>
+{
+};
+
+TEST_P (GapWheelTest, AWheelTurnInTheGapMovesALinkedPairTheWayItMovesAFader)
+{
+    const auto& c = GetParam();
+    startAt (c.left, c.right, c.linked);
+
+    juce::MouseWheelDetails wheel { 0.0f, c.delta, false, false, false };
+    group.mouseWheelMove (makeMouseEvent (group, gapCentre(), gapCentre()), wheel);
+
+    EXPECT_EQ (group.leftSlider.getValue(), c.expectedLeft);
+    EXPECT_EQ (group.rightSlider.getValue(), c.expectedRight);
+    EXPECT_EQ (group.leftValue, c.expectedLeft);
+    EXPECT_EQ (group.rightValue, c.expectedRight);
+    EXPECT_EQ (log.delivered(), asArray (c.messages));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, GapWheelTest,
+    ::testing::Values (WheelCase { "UpRaises", true, -10, -20, wheelNotch, -8, -18, { "volume_update+" } },
+                       WheelCase { "DownLowers", true, -10, -20, -wheelNotch, -12, -22, { "volume_update-" } },
+                       WheelCase { "ATinyTurnMovesOneStep", true, -10, -20, 0.01f, -9.5, -19.5, { "volume_update+" } },
+                       WheelCase { "NoVerticalDelta", true, -10, -20, 0.0f, -10, -20, {} },
+                       WheelCase { "AtTheTopTheOffsetShrinks", true, 0, -10, wheelNotch, 0, -8, { "volume_update+" } },
+                       WheelCase { "Unlinked", false, -10, -20, wheelNotch, -10, -20, {} }),
+    [] (const auto& info)
+    { return std::string (info.param.name); });
+
+class WheelLikeAFaderTest : public SliderStereoGroupTest,
+                            public ::testing::WithParamInterface<float>
+{
+};
+
+TEST_P (WheelLikeAFaderTest, AWheelTurnInTheGapMovesThePairAsFarAsTheSameTurnMovesOneFader)
+{
+    startAt (-30, -30, false);
+    group.rightSlider.mouseWheelMove (makeMouseEvent (group.rightSlider, {}, {}), { 0.0f, GetParam(), false, false, false });
+    const auto onTheFader = group.rightSlider.getValue();
+
+    startAt (-30, -30, true);
+    group.mouseWheelMove (makeMouseEvent (group, gapCentre(), gapCentre()), { 0.0f, GetParam(), false, false, false });
+
+    EXPECT_NE (onTheFader, -30.0);
+    EXPECT_EQ (group.leftSlider.getValue(), onTheFader);
+    EXPECT_EQ (group.rightSlider.getValue(), onTheFader);
+}
+
+INSTANTIATE_TEST_SUITE_P (Turns, WheelLikeAFaderTest, ::testing::Values (wheelNotch, -wheelNotch, 2 * wheelNotch, 0.01f, -1.0f),
+                          [] (const auto& info)
+                          { return "Turn" + std::to_string (info.index); });
 
 struct HoverCase
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace
 {
 const juce::String shortTitle { "Pelvano v2.0.0.0" };
@@ -324,5 +326,39 @@ TEST (AboutWindowTeardown, DestroyingTheContentBeforeItsWindowLeavesTheWindowNot
 
     // Under the sanitizers a second delete of the content or a leak of it fails the run here.
     window = nullptr;
+}
+} // namespace
+
+namespace
+{
+/** This process's children that have ended and were never waited for. */
+int countZombieChildren()
+{
+    int zombies = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        // The fields after the command's closing parenthesis: state, then the parent's id.
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+        if (fields.size() > 2 && fields[0] == "Z" && fields[1].getIntValue() == (int) ::getpid())
+            ++zombies;
+    }
+
+    return zombies;
+}
+
+TEST (AboutWindowLink, AClickOpensTheAddressAndLeavesNoZombieBehind)
+{
+    AboutWindow content (shortTitle);
+    const auto before = countZombieChildren();
+
+    for (int click = 0; click < 3; ++click)
+        content.webLink->triggerClick();
+
+    // Whatever was started for the clicks has had time to end.
+    pumpMessages (1000);
+    EXPECT_EQ (countZombieChildren(), before);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/EndToEndTest.h"
+#include "support/MessageLoop.h"
 
 namespace
 {
@@ -31,5 +32,24 @@ TEST_F (SimulatorProcess, QuitAnswersThenEndsItCleanlyAndANewOneServesInItsPlace
 
     startSimulator();
     EXPECT_EQ (runHw ({ "volume", "1", "-6" }), 0);
+}
+
+// "pelvano-hw quit; pelvano-hw serve": the new one must not start beside the old one, which would
+// take its socket away as it ends.
+TEST_F (SimulatorProcess, QuitReturnsOnlyOnceTheOldOneNoLongerAnswersSoANewOneStartedAtOnceStays)
+{
+    auto& old = startSimulator();
+
+    EXPECT_EQ (runHw ({ "quit" }), 0);
+    EXPECT_EQ (runHw ({ "status" }), 1) << "the old simulator still answers after quit returned";
+
+    startProgram (PELVANO_HW_PATH, { "serve" });
+    EXPECT_EQ (old.waitForExit (livenessTimeoutMs), std::optional<int> (0));
+    EXPECT_TRUE (WindowProbe::waitFor ([this]
+                                       { return runHw ({ "status" }) == 0; },
+                                       livenessTimeoutMs))
+        << "no simulator runs";
+    pumpMessages (500);
+    EXPECT_EQ (runHw ({ "status" }), 0) << "the new simulator lost its socket";
 }
 } // namespace

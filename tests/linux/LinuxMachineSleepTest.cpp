@@ -1,5 +1,6 @@
 #include "WindowProbe.h"
 #include "rig/SystemBusRig.h"
+#include "support/FixedEnvironment.h"
 #include "support/LinuxRigTest.h"
 #include "support/StderrCapture.h"
 
@@ -108,6 +109,34 @@ TEST_F (LinuxMachineSleep, TakesANewLockAfterASleepThatWasNeverAllowed)
 //==============================================================================
 using LinuxMachineWithoutBus = LinuxRigTest;
 
+// The testbed's thread reads the environment while the tests run: a rig that set a variable now
+// could crash it. Both rigs must reach the process without changing one.
+TEST_F (LinuxMachineWithoutBus, BringingARigChangesNoVariableOfTheEnvironment)
+{
+    const std::string alsaBefore = std::getenv ("ALSA_CONFIG_PATH");
+    const std::string busBefore = std::getenv ("DBUS_SYSTEM_BUS_ADDRESS");
+
+    const SystemBusRig bus (root.getChildFile ("bus"));
+    ASSERT_TRUE (bus.isRunning());
+    bus.useInThisProcess();
+    alsa.useInThisProcess();
+
+    EXPECT_EQ (std::getenv ("ALSA_CONFIG_PATH"), alsaBefore);
+    EXPECT_EQ (std::getenv ("DBUS_SYSTEM_BUS_ADDRESS"), busBefore);
+
+    // And yet the machine finds the rig's card and its bus.
+    StderrCapture captured;
+    startMachine();
+    EXPECT_NE (findDevice ("Pelvano"), 0u);
+    machine->registerPowerClient();
+    EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                       {
+                                           const auto holders = bus.listInhibitors();
+                                           return holders.has_value() && std::count (holders->begin(), holders->end(), "Pelvano") == 1; },
+                                       timeoutMs));
+    EXPECT_EQ (captured.countLines(), 0);
+}
+
 TEST_F (LinuxMachineWithoutBus, SaysSoInOneLineAndWorksOtherwise)
 {
     StderrCapture captured;
@@ -142,7 +171,7 @@ TEST_F (LinuxMachineWithoutBus, EndsAtOnceWhenTheBusNeverAnswers)
     std::strncpy (address.sun_path, path.toRawUTF8(), sizeof (address.sun_path) - 1);
     ASSERT_EQ (::bind (listener, (const sockaddr*) &address, sizeof (address)), 0);
     ASSERT_EQ (::listen (listener, 4), 0);
-    ::setenv ("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + path).toRawUTF8(), 1);
+    fixedenvironment::pointSystemBusAt (juce::File (path));
 
     const auto started = juce::Time::getMillisecondCounter();
     startMachine();

@@ -93,6 +93,15 @@ TEST_F (LinuxPanelWithPipeWire, FactoryDefaultsGiveTheForcedRateBack)
     ASSERT_TRUE (readOut.waitFor (readOutAt (96000), livenessTimeoutMs));
 
     ASSERT_TRUE (menuStrip().choose (1, { "Down", "Return" })); // Config ▸ Factory Defaults
+    ASSERT_TRUE (WindowProbe::waitFor ([this]
+                                       { return windows.findWindows ("Factory Defaults").size() == 1; },
+                                       livenessTimeoutMs))
+        << "the reset was not confirmed first";
+    EXPECT_EQ (pipeWire->readSetting ("clock.force-rate"), "96000") << "reset before the user agreed";
+
+    // Focused as a window manager would focus a new dialog (the rig's display runs none).
+    ASSERT_TRUE (xdotool ({ "windowfocus", "--sync", juce::String ((juce::int64) windows.findWindows ("Factory Defaults").getFirst()) }));
+    ASSERT_TRUE (xdotool ({ "key", "Return" })); // Reset
     EXPECT_TRUE (forced ("0"));
 }
 

@@ -532,6 +532,52 @@ TEST_F (DebianPackage, HasAUserServiceThatSystemdAcceptsAndAUdevRuleThatAsksForI
     EXPECT_TRUE (rule.contains ("KERNEL==\"controlC*\"") && rule.contains ("TAG+=\"systemd\"") && rule.contains ("ENV{SYSTEMD_USER_WANTS}+=\"pelvano-restore.service\"")) << rule;
 }
 
+/** A USB sound card's control device, as umockdev describes one: the device's ids on its USB
+    parent, its control device as the kernel announces it. */
+std::string usbSoundCard (const std::string& vendor, const std::string& product)
+{
+    return "P: /devices/pci0000:00/usb1/1-1\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"
+           "A: idVendor=" +
+           vendor + "\nA: idProduct=" + product + "\nA: busnum=1\nA: devnum=2\n\n"
+                                                  "P: /devices/pci0000:00/usb1/1-1/1-1:1.0/sound/card7/controlC7\nN: snd/controlC7\n"
+                                                  "E: SUBSYSTEM=sound\nE: DEVNAME=/dev/snd/controlC7\nE: MAJOR=116\nE: MINOR=7\nA: dev=116:7\n";
+}
+
+/** Debian 12's udevadm has no verify: the rule is run by `udevadm test` on a device umockdev
+    makes up, in a mount namespace of its own with tmpfs over what udevadm writes (/run/udev,
+    /dev) and over /etc/udev/rules.d, which holds the package's rule beside Debian's own. */
+TEST_F (DebianPackage, HasAUdevRuleThatTagsThePelvanosControlDeviceAndWantsTheRestoreOfNoOtherCard)
+{
+    const auto rule = unpack().getChildFile ("usr/lib/udev/rules.d/70-pelvano.rules");
+    const auto script = "set -e\n"
+                        "mkdir -p \"$1/dev\" && mount --bind /dev \"$1/dev\" && mount -t tmpfs tmpfs /dev\n"
+                        "for node in null zero random urandom; do touch /dev/$node; mount --bind \"$1/dev/$node\" /dev/$node; done\n"
+                        "mkdir /dev/pts && mount -t devpts -o newinstance,ptmxmode=0666 devpts /dev/pts && ln -s pts/ptmx /dev/ptmx\n"
+                        "mount -t tmpfs tmpfs /run/udev && mount -t tmpfs tmpfs /etc/udev/rules.d && cp \"$2\" /etc/udev/rules.d/\n"
+                        "exec umockdev-run -d \"$3\" -- udevadm test --action=add /sys/devices/pci0000:00/usb1/1-1/1-1:1.0/sound/card7/controlC7\n";
+
+    for (const auto& [product, wanted] : { std::pair { "0108", true }, std::pair { "0200", false } })
+    {
+        const auto device = folder.getChildFile ("card.umockdev");
+        ASSERT_TRUE (device.replaceWithText (usbSoundCard ("2f1a", product), false, false, "\n"));
+
+        const auto tested = runCommand ({ "unshare", "--mount", "--propagation", "private", "bash", "-c", script, "udev-test", pathOf (folder), pathOf (rule), pathOf (device) });
+        ASSERT_EQ (tested.exitCode, 0) << describe (tested);
+
+        const auto properties = linesOf (tested.out);
+        const auto has = [&properties] (const std::string& start, const std::string& part)
+        {
+            return std::any_of (properties.begin(), properties.end(), [&] (const auto& line)
+                                { return line.rfind (start, 0) == 0 && line.find (part) != std::string::npos; });
+        };
+
+        EXPECT_EQ (has ("TAGS=", ":systemd:"), true) << "product " << product << "\n"
+                                                     << tested.out;
+        EXPECT_EQ (has ("SYSTEMD_USER_WANTS=", "pelvano-restore.service"), wanted) << "product " << product << "\n"
+                                                                                   << tested.out;
+    }
+}
+
 TEST_F (DebianPackage, PassesLintianWithoutAnErrorOrAWarningTheSourcePackageAndTheDebugPackageToo)
 {
     const auto changes = deb.getParentDirectory().findChildFiles (juce::File::findFiles, false, "pelvano_" PELVANO_PACKAGE_VERSION "_*.changes");

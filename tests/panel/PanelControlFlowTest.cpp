@@ -148,25 +148,78 @@ TEST_F (PanelControlFlow, AMutedChannelsLabelKeepsItsFaderValue)
 }
 
 //==============================================================================
-TEST_F (PanelControlFlow, AMasterMoveClampsAtTheTopAndDoesNotGiveBackTheLostOffset)
+enum class Meanwhile
 {
-    panel->linkMaster->setToggleState (false, juce::dontSendNotification);
-    const auto base = panel->masterSlider->leftSlider.getValue() - 3.0;
-    moveFader (panel->masterSlider->leftSlider, base);
-    moveFader (panel->ch12->leftSlider, -1.5);
+    nothing,
+    theUserMovesTheChannel,
+    anotherProgramChangesTheChannel
+};
 
-    moveFader (panel->masterSlider->leftSlider, base + 3.0);
-    EXPECT_EQ (panel->ch12->leftSlider.getValue(), 0.0);
-    EXPECT_EQ (deviceVolume (1), 0.0f);
+struct MasterRoundTripCase
+{
+    const char* name;
+    double channelOne;
+    double masterAway;
+    Meanwhile meanwhile;
+    double expectedChannelOne;
+};
 
-    moveFader (panel->masterSlider->leftSlider, base);
-    EXPECT_EQ (panel->ch12->leftSlider.getValue(), -3.0);
-    EXPECT_EQ (deviceVolume (1), -3.0f);
-    EXPECT_EQ (panel->dbLabels[0]->getText(), "-3.0 dB");
+class MasterRoundTrips : public PanelControlFlow, public ::testing::WithParamInterface<MasterRoundTripCase>
+{
+};
+
+// The master goes from -20 to -20 + masterAway and back; channel 1 starts at channelOne.
+TEST_P (MasterRoundTrips, AMoveAndItsReverseLeaveEveryChannelWhereItWasUnlessItMovedMeanwhile)
+{
+    const auto& c = GetParam();
+    auto& master = panel->masterSlider->leftSlider;
+    moveFader (master, -20.0);
+    panel->link12->setToggleState (false, juce::dontSendNotification);
+    moveFader (panel->ch12->leftSlider, c.channelOne);
+    panel->link12->setToggleState (true, juce::dontSendNotification);
+
+    std::vector<float> before;
+
+    for (int channel = 1; channel <= 8; ++channel)
+        before.push_back (faderValue (channel));
+
+    moveFader (master, -20.0 + c.masterAway);
+
+    if (c.meanwhile == Meanwhile::theUserMovesTheChannel)
+        moveFader (panel->ch12->leftSlider, -60.0);
+    else if (c.meanwhile == Meanwhile::anotherProgramChangesTheChannel)
+    {
+        settle();
+        changeVolumeAsAnotherProgram (1, -40.0f);
+        settle();
+    }
+
+    moveFader (master, -20.0);
+
+    EXPECT_EQ (faderValue (1), (float) c.expectedChannelOne);
+    EXPECT_EQ (deviceVolume (1), (float) c.expectedChannelOne);
+    EXPECT_EQ (panel->dbLabels[0]->getText(), juce::String (c.expectedChannelOne, 1) + " dB");
+
+    if (c.meanwhile == Meanwhile::nothing)
+    {
+        for (int channel = 1; channel <= 8; ++channel)
+            EXPECT_EQ (faderValue (channel), before[(size_t) channel - 1]) << "channel " << channel;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, MasterRoundTrips,
+    ::testing::Values (MasterRoundTripCase { "FullyDownStaysFullyDown", -63.5, -10.0, Meanwhile::nothing, -63.5 },
+                       MasterRoundTripCase { "PushedAgainstTheTopComesBackBelowIt", -1.5, 3.0, Meanwhile::nothing, -1.5 },
+                       MasterRoundTripCase { "PushedFarBelowTheFloorComesBack", -30.0, -40.0, Meanwhile::nothing, -30.0 },
+                       MasterRoundTripCase { "MovedByTheUserStartsFromThere", -63.5, -10.0, Meanwhile::theUserMovesTheChannel, -50.0 },
+                       MasterRoundTripCase { "ChangedByAnotherProgramStartsFromThere", -63.5, -10.0, Meanwhile::anotherProgramChangesTheChannel, -30.0 }),
+    [] (const auto& info)
+    { return std::string (info.param.name); });
 
 struct MasterLabelCase
 {
+    const char* name;
     double master;
     const char* expected;
 };
@@ -175,7 +228,8 @@ class MasterLabels : public PanelControlFlow, public ::testing::WithParamInterfa
 {
 };
 
-TEST_P (MasterLabels, ShowTheDistanceBelowTheTopOfTheRangeAfterAMove)
+// The same form as the channels' read-outs, as after an arrival.
+TEST_P (MasterLabels, ShowTheMastersValueAfterAMove)
 {
     moveFader (panel->masterSlider->leftSlider, GetParam().master);
     EXPECT_EQ (panel->masterDbLabelLeft->getText(), GetParam().expected);
@@ -183,14 +237,9 @@ TEST_P (MasterLabels, ShowTheDistanceBelowTheTopOfTheRangeAfterAMove)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, MasterLabels,
-                          ::testing::Values (MasterLabelCase { -63.5, "63.5 dB" }, MasterLabelCase { -10.0, "10.0 dB" }));
-
-TEST_F (PanelControlFlow, AMasterAtTheTopOfItsRangeReadsZero)
-{
-    moveFader (panel->masterSlider->leftSlider, -6.0);
-    moveFader (panel->masterSlider->leftSlider, 0.0);
-    EXPECT_EQ (panel->masterDbLabelLeft->getText(), "0.0 dB");
-}
+                          ::testing::Values (MasterLabelCase { "Floor", -63.5, "-63.5 dB" }, MasterLabelCase { "Minus10", -10.0, "-10.0 dB" }, MasterLabelCase { "Top", 0.0, "0.0 dB" }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 //==============================================================================
 TEST_F (PanelControlFlow, EveryBatchOfWritesStartsTheGuardAgainFromItsOwnWrites)

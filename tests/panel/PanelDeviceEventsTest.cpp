@@ -36,6 +36,20 @@ TEST_F (PanelDeviceEvents, ArrivalPlacesTheMasterAtTheLoudestChannelOfEachSide)
     EXPECT_EQ (deviceVolume (4), -1.0f);
 }
 
+TEST_F (PanelDeviceEvents, TheMasterReadsOutItsValueAfterAStartAndAfterAReplugAsAfterADrag)
+{
+    storeSettings (faders ({ { "CH12Left", "-10" }, { "CH12Right", "-30" }, { "CH34Left", "-63.5" }, { "CH34Right", "-63.5" }, { "CH56Left", "-63.5" }, { "CH56Right", "-63.5" }, { "CH78Left", "-63.5" }, { "CH78Right", "-63.5" } }));
+    startPanel();
+
+    EXPECT_EQ (panel->masterDbLabelLeft->getText(), "-10.0 dB") << "after the start";
+    EXPECT_EQ (panel->masterDbLabelRight->getText(), "-30.0 dB") << "after the start";
+
+    ASSERT_TRUE (replugTheInterface());
+
+    EXPECT_EQ (panel->masterDbLabelLeft->getText(), "-10.0 dB") << "after the replug";
+    EXPECT_EQ (panel->masterDbLabelRight->getText(), "-30.0 dB") << "after the replug";
+}
+
 TEST_F (PanelDeviceEvents, ArrivalWithEveryFaderAtTheFloorPutsTheMasterThere)
 {
     storeSettings (faders ({ { "CH12Left", "-63.5" }, { "CH34Left", "-63.5" }, { "CH56Left", "-63.5" }, { "CH78Left", "-63.5" }, { "CH12Right", "-63.5" }, { "CH34Right", "-63.5" }, { "CH56Right", "-63.5" }, { "CH78Right", "-63.5" } }));

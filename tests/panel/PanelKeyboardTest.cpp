@@ -53,12 +53,18 @@ protected:
         return names;
     }
 
-    /** The menu bar opens only in a window on the screen. */
+    /** The menu bar opens only in a window on the screen that holds the keyboard focus, as a
+        window manager gives it to a window the user brings up: JUCE closes a menu at once in a
+        process without the focus. */
     void showInWindow()
     {
         panel->addToDesktop (0);
         panel->setVisible (true);
         settle();
+        panel->getPeer()->grabFocus();
+        ASSERT_TRUE (pumpUntil ([this]
+                                { return juce::Process::isForegroundProcess() && panel->getPeer()->isFocused(); },
+                                livenessTimeoutMs));
     }
 
     static bool anyMenuOpen() { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }

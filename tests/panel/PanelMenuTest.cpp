@@ -54,7 +54,8 @@ private:
 };
 
 /** The simulated machine, except that one object's next rate read answers a value no interface
-    has, as an interface caught in the middle of a change may. */
+    has, as an interface caught in the middle of a change may; it also counts the rate writes,
+    and those made on the message thread. */
 class RateGlitchingMachine final : public ForwardingMachine
 {
 public:
@@ -76,9 +77,23 @@ public:
         return status;
     }
 
+    platform::Status setAudioProperty (platform::ObjectId object, const platform::PropertyAddress& address, const platform::PropertyValue& value) override
+    {
+        if (address.selector == kAudioDevicePropertyNominalSampleRate)
+        {
+            ++rateWrites;
+            rateWritesOnMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 1 : 0;
+        }
+
+        return ForwardingMachine::setAudioProperty (object, address, value);
+    }
+
 private:
     std::atomic<platform::ObjectId> glitchObject { 0 };
     std::atomic<double> glitchRate { 0.0 };
+
+public:
+    std::atomic<int> rateWrites { 0 }, rateWritesOnMessageThread { 0 };
 };
 
 class PanelMenu : public PanelTest
@@ -108,6 +123,18 @@ protected:
     }
 
     double rateOf (platform::ObjectId object) { return machine->findAudioDevice (object)->nominalRate; }
+
+    /** Starts the panel on split sides whose input takes no other rate, its rate writes counted;
+        the machine that counts them and the output side. */
+    std::pair<std::shared_ptr<RateGlitchingMachine>, platform::ObjectId> startWithTheInputSideStuckAt (double inputRate, double outputRate)
+    {
+        const auto [input, output] = splitSides (inputRate, outputRate);
+        const auto watched = std::make_shared<RateGlitchingMachine> (machine);
+        platform::setMachine (watched);
+        machine->setAcceptedRates (input, { inputRate });
+        startPanel();
+        return { watched, output };
+    }
 };
 
 TEST_F (PanelMenu, TheMenusHoldEveryItemWithItsExactText)
@@ -217,10 +244,43 @@ TEST_F (PanelMenu, SelectingARateSetsTheInterfaceAndTheReadOut)
     startPanel();
 
     panel->menuItemSelected (8451, 1);
-    EXPECT_EQ (readOut(), "Sample Rate: 96000 Hz");
-    settle();
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return readOut() == "Sample Rate: 96000 Hz"; },
+                            10000))
+        << readOut();
     EXPECT_EQ (rateOf (pelvanoAudio), 96000.0);
     EXPECT_EQ (tickedItems (menu (1)), juce::Array<int> (8451));
+}
+
+// A storm of rate changes rebuilds the menus hundreds of times a second: each build only reads.
+TEST_F (PanelMenu, BuildingTheConfigMenuWritesNoRateWhileTheSidesDisagree)
+{
+    const auto [watched, output] = startWithTheInputSideStuckAt (48000.0, 48000.0);
+    EXPECT_EQ (machine->setNominalRate (output, 96000.0), 0);
+    settle();
+    const auto writesBefore = watched->rateWrites.load();
+
+    for (int i = 0; i < 20; ++i)
+        menu (1);
+
+    EXPECT_EQ (watched->rateWrites, writesBefore);
+    EXPECT_TRUE (tickedItems (menu (1)).isEmpty());
+}
+
+// Bringing the sides together can wait 300 ms for the second one: that wait must not hold the window.
+TEST_F (PanelMenu, NoRateChangeWaitsOnTheMessageThread)
+{
+    const auto [watched, output] = startWithTheInputSideStuckAt (44100.0, 48000.0);
+
+    panel->menuItemSelected (8451, 1);
+    panel->setFactoryDefaults();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return watched->rateWrites >= 6; },
+                            10000))
+        << "the arrival, the selection and the reset each write both sides";
+    settle();
+
+    EXPECT_EQ (watched->rateWritesOnMessageThread, 0);
 }
 
 TEST_F (PanelMenu, ARateChangedByAnotherProgramReachesTheReadOutWithoutOpeningAMenu)
@@ -256,16 +316,57 @@ TEST_F (PanelMenu, AlwaysOnTopTwiceRestoresTheWindowAndTheTickFollows)
     window.clearContentComponent();
 }
 
-TEST_F (PanelMenu, FactoryDefaultsFromTheMenuResetTheFaders)
+/** The alert box the panel has open, if any. */
+juce::AlertWindow* openAlert()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+            return alert;
+
+    return nullptr;
+}
+
+struct FactoryDefaultsAnswer
+{
+    const char* name;
+    const char* button;
+    double expectedFader;
+};
+
+class FactoryDefaultsFromTheMenu : public PanelMenu, public ::testing::WithParamInterface<FactoryDefaultsAnswer>
+{
+};
+
+TEST_P (FactoryDefaultsFromTheMenu, AskFirstAndResetOnlyWhenTheUserAgrees)
 {
     startPanel();
     moveFader (panel->ch34->rightSlider, -20.0);
 
     panel->menuItemSelected (8195, 1);
     settle();
-    EXPECT_EQ (panel->ch34->rightSlider.getValue(), 0.0);
-    EXPECT_EQ (deviceVolume (4), 0.0f);
+
+    auto* alert = openAlert();
+    ASSERT_NE (alert, nullptr) << "the reset did not ask";
+    EXPECT_EQ (alert->getName(), "Factory Defaults");
+    EXPECT_EQ (panel->ch34->rightSlider.getValue(), -20.0) << "reset before the answer";
+    EXPECT_EQ (deviceVolume (4), -20.0f) << "reset before the answer";
+
+    alert->triggerButtonClick (GetParam().button);
+    ASSERT_TRUE (pumpUntil ([]
+                            { return openAlert() == nullptr; },
+                            10000));
+    settle();
+
+    EXPECT_EQ (panel->ch34->rightSlider.getValue(), GetParam().expectedFader);
+    EXPECT_EQ (deviceVolume (4), (float) GetParam().expectedFader);
 }
+
+INSTANTIATE_TEST_SUITE_P (Answers, FactoryDefaultsFromTheMenu,
+                          ::testing::Values (FactoryDefaultsAnswer { "Reset", "Reset", 0.0 }, FactoryDefaultsAnswer { "Cancel", "Cancel", -20.0 }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 TEST_F (PanelMenu, AboutOpensAtThePanelsLeftEdgeFiftyPixelsBelowItsTopAndClosesWithItsButton)
 {

@@ -7,6 +7,7 @@
 #include "machines/simulated/SimulatedDevices.h"
 #include "platform/MachineSelection.h"
 
+#include <array>
 #include <bitset>
 #include <cmath>
 #include <iostream>
@@ -46,6 +47,7 @@ protected:
         random.setSeed (seed);
         startPanel();
         asked = {};
+        masterOwed = {};
         readMutes();
         sinceLastSave = { asked };
 
@@ -111,9 +113,12 @@ private:
         const auto partner = channel ^ 1;
 
         if (group.linkButton->getToggleState())
-            askLevel (partner, juce::jlimit (floorDecibels, 0.0, faderCeiling (asked.levels[(size_t) partner]) + shift));
+            moveByItself (partner, juce::jlimit (floorDecibels, 0.0, faderCeiling (asked.levels[(size_t) partner]) + shift));
 
-        askLevel (channel, target);
+        moveByItself (channel, target);
+
+        // As a hand's press does: the group measures the move from the values at the press.
+        const juce::Slider::ScopedDragNotification press (fader);
         fader.setValue (target, juce::sendNotificationSync);
     }
 
@@ -149,8 +154,16 @@ private:
         const double shifts[] { master.leftSlider.getValue() - before[0], master.rightSlider.getValue() - before[1] };
 
         for (int channel = 0; channel < 8; ++channel)
+        {
             if (shifts[channel % 2] != 0.0)
-                askLevel (channel, juce::jlimit (floorDecibels, 0.0, faderCeiling (asked.levels[(size_t) channel]) + shifts[channel % 2]));
+            {
+                auto& owed = masterOwed[(size_t) channel];
+                const auto wanted = faderCeiling (asked.levels[(size_t) channel]) + owed + shifts[channel % 2];
+                const auto level = juce::jlimit (floorDecibels, 0.0, wanted);
+                owed = wanted - level;
+                askLevel (channel, level);
+            }
+        }
     }
 
     void changeAsAnotherProgram (int channel)
@@ -168,7 +181,10 @@ private:
         asked.loudestAllowed[(size_t) channel] = volume;
 
         if (! asked.muted[(size_t) channel] || volume > floorDecibels)
+        {
             asked.levels[(size_t) channel] = volume;
+            masterOwed[(size_t) channel] = 0.0;
+        }
 
         settle();
         readMutes();
@@ -211,6 +227,7 @@ private:
         panel->appProperties.getUserSettings()->setNeedsToBeSaved (false);
         panel = nullptr;
         startPanel();
+        masterOwed = {};
 
         // It came back with one of the states since that save, each channel no louder than the
         // loudest of them.
@@ -225,19 +242,20 @@ private:
     void replug()
     {
         log << "replug; ";
-        machine->detachUsbDevice (pelvanoHid);
-        ASSERT_TRUE (pumpUntil ([this]
-                                { return ! panel->mute1->isVisible(); },
-                                10000));
-        pelvanoHid = machine->attachUsbDevice (platform::pelvanoUsbDevice());
-        ASSERT_TRUE (pumpUntil ([this]
-                                { return panel->mute1->isVisible(); },
-                                10000));
-        settle();
+        ASSERT_TRUE (replugTheInterface());
         pushedOnArrival();
     }
 
     //==============================================================================
+    /** A channel the user moved starts again from where it is: the master owes it nothing. */
+    void moveByItself (int channel, double decibels)
+    {
+        if (decibels != asked.levels[(size_t) channel])
+            masterOwed[(size_t) channel] = 0.0;
+
+        askLevel (channel, decibels);
+    }
+
     void askLevel (int channel, double decibels)
     {
         asked.levels[(size_t) channel] = decibels;
@@ -287,6 +305,10 @@ private:
     juce::Random random;
     AskedState asked;
     std::vector<AskedState> sinceLastSave;
+
+    // Per channel, the part of the master's moves its range could not take: a move back gives it
+    // back, until the channel moves by itself or the panel starts again.
+    std::array<double, 8> masterOwed {};
 };
 
 TEST_F (RandomSequences, NeverPlayAChannelLouderThanAsked)

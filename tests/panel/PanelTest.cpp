@@ -5,11 +5,6 @@
 #include "platform/MachineSelection.h"
 #include "support/MessageLoop.h"
 
-namespace
-{
-constexpr int livenessTimeoutMs = 10000;
-} // namespace
-
 PanelTest::PanelTest() :
     machine (std::make_shared<platform::SimulatedMachine> (platform::SimulatedMachine::Options { false, 5000 })),
     calls (std::make_shared<RecordingMachine> (machine))
@@ -84,6 +79,26 @@ void PanelTest::click (juce::Button& button)
                             { return button.getToggleState() != before; },
                             livenessTimeoutMs));
     settle();
+}
+
+bool PanelTest::replugTheInterface()
+{
+    machine->detachUsbDevice (pelvanoHid);
+
+    if (! pumpUntil ([this]
+                     { return ! panel->mute1->isVisible(); },
+                     livenessTimeoutMs))
+        return false;
+
+    pelvanoHid = machine->attachUsbDevice (platform::pelvanoUsbDevice());
+
+    if (! pumpUntil ([this]
+                     { return panel->mute1->isVisible(); },
+                     livenessTimeoutMs))
+        return false;
+
+    settle();
+    return true;
 }
 
 void PanelTest::moveFader (juce::Slider& fader, double decibels)

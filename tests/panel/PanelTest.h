@@ -15,6 +15,9 @@
 class PanelTest : public ::testing::Test
 {
 protected:
+    /** How long a step the panel takes at once may take on a loaded machine. */
+    static constexpr int livenessTimeoutMs = 10000;
+
     PanelTest();
     ~PanelTest() override;
 
@@ -31,6 +34,10 @@ protected:
     void settle();
 
     void click (juce::Button& button);
+
+    /** Unplugs the interface and plugs it in again, waiting for the controls to go and to come
+        back and for what follows the arrival; false if either did not happen. */
+    bool replugTheInterface();
 
     /** Moves a fader as the user does and waits for the writes that follow. */
     void moveFader (juce::Slider& fader, double decibels);

@@ -10,6 +10,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -295,4 +296,48 @@ TEST_F (CtlCommand, APresetExportedAndImportedElsewhereLoadsTheSame)
     EXPECT_EQ (run ({ "preset", "load", "shared" }), ctl::done);
     EXPECT_EQ (volumes()[3], -6.0f);
 }
+//==============================================================================
+/** What the doctor finds on the simulator as it stands after a step. */
+struct DoctorCase
+{
+    const char* name;
+    std::function<void (ServedSimulator&)> step;
+    int exitCode;
+    const char* finding; ///< nullptr: nothing in the way
+};
+
+class CtlDoctor : public CtlCommand,
+                  public ::testing::WithParamInterface<DoctorCase>
+{
+};
+
+TEST_P (CtlDoctor, SaysWhatStandsInTheWayWithItsFixAndTheVersions)
+{
+    GetParam().step (simulator);
+    EXPECT_EQ (run ({ "doctor" }), GetParam().exitCode) << out.str();
+    const auto report = out.str();
+
+    if (GetParam().finding == nullptr)
+        EXPECT_EQ (report.rfind ("Nothing stands in the way of a working Pelvano.\n", 0), 0u) << report;
+    else
+        EXPECT_NE (report.find ("  - " + std::string (GetParam().finding) + "\n    fix: "), std::string::npos) << report;
+
+    EXPECT_NE (report.find ("Versions (for a bug report):\n  pelvano: "), std::string::npos) << report;
+    EXPECT_FALSE (folder.getSettingsFile().existsAsFile()) << "the doctor only looks";
+}
+
+const DoctorCase doctorCases[] {
+    { "AllWell", [] (ServedSimulator&) {}, ctl::done, nullptr },
+    { "NoPelvanoPlugged", [] (ServedSimulator& s)
+      { s.getMachine().removeAudioDevice (s.pelvanoObject()); },
+      ctl::noInterface,
+      "No Pelvano is plugged into the simulator" },
+    { "SimulatorGone", [] (ServedSimulator& s)
+      { s.stop(); },
+      ctl::noInterface,
+      "The simulator does not answer" },
+};
+
+INSTANTIATE_TEST_SUITE_P (CtlCommand, CtlDoctor, ::testing::ValuesIn (doctorCases), [] (const auto& info)
+                          { return std::string (info.param.name); });
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -103,19 +104,32 @@ TEST_F (HwCommand, QuitFailsAgainstASimulatorThatOnlyItsProgramMayEnd)
     EXPECT_EQ (run ({ "status" }), hwcommand::done);
 }
 
-TEST (HwCommandQuit, AsksTheSimulatorToStopAndSaysSo)
+TEST (HwCommandQuit, AsksTheSimulatorToStopAndReturnsOnlyOnceItNoLongerAnswers)
 {
     ServedSimulator simulator;
-    std::atomic<bool> asked { false };
+    std::atomic<bool> asked { false }, returned { false };
     ASSERT_TRUE (simulator.start ([&asked]
                                   { asked = true; }));
     std::ostringstream out, err;
+    int result = -1;
 
-    EXPECT_EQ (hwcommand::run ({ "quit" }, simulator.getSocketPath(), out, err), hwcommand::done);
+    std::thread quitting ([&]
+                          {
+        result = hwcommand::run ({ "quit" }, simulator.getSocketPath(), out, err);
+        returned = true; });
+
+    ASSERT_TRUE (ServedSimulator::waitFor ([&asked]
+                                           { return asked.load(); }));
+
+    // Asked, but still serving: quit must not have returned.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_FALSE (returned.load()) << "quit returned while the simulator still answers";
+
+    simulator.stop();
+    quitting.join();
+    EXPECT_EQ (result, hwcommand::done);
     EXPECT_NE (out.str().find ("stops"), std::string::npos);
     EXPECT_TRUE (err.str().empty());
-    EXPECT_TRUE (ServedSimulator::waitFor ([&asked]
-                                           { return asked.load(); }));
 }
 
 //==============================================================================

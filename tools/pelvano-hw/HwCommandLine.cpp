@@ -3,16 +3,38 @@
 #include "machines/simulated/SimulatedDevices.h"
 #include "machines/simulator-link/RemoteMachine.h"
 #include "platform/NumberText.h"
+#include "platform/UnixSocket.h"
 
 #include "ProgramVersion.h"
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace hwcommand
 {
 namespace
 {
+/** How long a simulator may take to end after answering a quit. */
+constexpr int quitDeadlineMs = 10000;
+
+/** Waits until nothing takes connections at the path any more: the old simulator has let go of
+    it, so a new one started next keeps it. */
+bool waitUntilNothingListens (const std::string& socketPath)
+{
+    const auto deadline = platform::deadlineAfter (quitDeadlineMs);
+
+    while (platform::connectToSocket (socketPath).isValid())
+    {
+        if (platform::deadlineAfter (0) >= deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    return true;
+}
+
 using Action = platform::HwControl::Action;
 
 Parsed refuse (std::string error)
@@ -216,6 +238,12 @@ int run (const std::vector<std::string>& arguments, const std::string& socketPat
     if (reply->status != 0)
     {
         err << "pelvano-hw: " << reply->text << "\n";
+        return failed;
+    }
+
+    if (parsed.control.action == platform::HwControl::Action::quit && ! waitUntilNothingListens (socketPath))
+    {
+        err << "pelvano-hw: the simulator at " << socketPath << " answered the quit but still runs\n";
         return failed;
     }
 

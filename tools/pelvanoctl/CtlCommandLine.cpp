@@ -8,6 +8,7 @@
 #include "platform/MachineSelection.h"
 #include "state/ControlChannel.h"
 #include "state/InstanceFiles.h"
+#include "state/MachineDoctor.h"
 #include "state/PanelSettings.h"
 #include "state/Preset.h"
 #include "state/SettingsSaver.h"
@@ -113,6 +114,13 @@ int runOnInterface (const Request& request, std::ostream& out, std::ostream& err
             pushAndGuard (state);
 
         return done;
+    }
+
+    if (request.verb == Request::Verb::doctor)
+    {
+        const auto reply = doctor::examineMachine();
+        out << reply.out;
+        return reply.exitCode;
     }
 
     if (request.verb == Request::Verb::status)

@@ -32,8 +32,28 @@ juce::Array<XWindowId> WindowProbe::findAllWindows() const
         return found;
 
     for (unsigned int i = 0; i < count; ++i)
-        if (isViewable (children[i]))
-            found.add (children[i]);
+    {
+        if (! isViewable (children[i]))
+            continue;
+
+        // Under a window manager a program's window sits inside the manager's untitled frame.
+        Window frameRoot = 0, frameParent = 0;
+        Window* inFrame = nullptr;
+        unsigned int inFrameCount = 0;
+        auto client = children[i];
+
+        if (getTitle (client).isEmpty() && XQueryTree (connection, client, &frameRoot, &frameParent, &inFrame, &inFrameCount) != 0)
+        {
+            for (unsigned int j = 0; j < inFrameCount; ++j)
+                if (isViewable (inFrame[j]) && getTitle (inFrame[j]).isNotEmpty())
+                    client = inFrame[j];
+
+            if (inFrame != nullptr)
+                XFree (inFrame);
+        }
+
+        found.add (client);
+    }
 
     if (children != nullptr)
         XFree (children);
@@ -117,6 +137,77 @@ void WindowProbe::requestClose (XWindowId window) const
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent (connection, window, False, NoEventMask, &event);
     XFlush (connection);
+}
+
+namespace
+{
+void sendStateMessage (Display* connection, XWindowId window, const char* message, long action, const char* first, const char* second)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (connection, message, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = action;
+    event.xclient.data.l[1] = first != nullptr ? (long) XInternAtom (connection, first, False) : 0;
+    event.xclient.data.l[2] = second != nullptr ? (long) XInternAtom (connection, second, False) : 0;
+    event.xclient.data.l[3] = 1;
+    XSendEvent (connection, DefaultRootWindow (connection), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush (connection);
+}
+} // namespace
+
+void WindowProbe::requestMaximise (XWindowId window) const
+{
+    constexpr long add = 1;
+    sendStateMessage (connection, window, "_NET_WM_STATE", add, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+void WindowProbe::requestMinimise (XWindowId window) const
+{
+    XIconifyWindow (connection, window, DefaultScreen (connection));
+    XFlush (connection);
+}
+
+bool WindowProbe::isMinimised (XWindowId window) const
+{
+    return getStateAtoms (window).contains (XInternAtom (connection, "_NET_WM_STATE_HIDDEN", False));
+}
+
+bool WindowProbe::isKeptAbove (XWindowId window) const
+{
+    return getStateAtoms (window).contains (XInternAtom (connection, "_NET_WM_STATE_ABOVE", False));
+}
+
+juce::Array<unsigned long> WindowProbe::getStateAtoms (XWindowId window) const
+{
+    juce::Array<unsigned long> atoms;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+
+    if (XGetWindowProperty (connection, window, XInternAtom (connection, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                            &type, &format, &count, &remaining, &data) == Success &&
+        data != nullptr)
+    {
+        const auto* values = reinterpret_cast<const unsigned long*> (data);
+        atoms.addArray (values, (int) count);
+        XFree (data);
+    }
+
+    return atoms;
+}
+
+std::pair<juce::Point<int>, juce::Point<int>> WindowProbe::getSizeLimits (XWindowId window) const
+{
+    XSizeHints hints {};
+    long supplied = 0;
+
+    if (XGetWMNormalHints (connection, window, &hints, &supplied) == 0)
+        return {};
+
+    return { { hints.min_width, hints.min_height }, { hints.max_width, hints.max_height } };
 }
 
 void WindowProbe::setMinimisedByWindowManager (XWindowId window, bool minimised) const

@@ -26,6 +26,19 @@ public:
     /** Asks the window to close, as the title bar's close button does. */
     void requestClose (XWindowId window) const;
 
+    /** Asks the window manager to maximise the window, as the title bar's button does. */
+    void requestMaximise (XWindowId window) const;
+
+    /** The window's size hints, as the window manager reads them: minimum and maximum size. */
+    std::pair<juce::Point<int>, juce::Point<int>> getSizeLimits (XWindowId window) const;
+
+    /** Whether the window manager keeps the window above the others. */
+    bool isKeptAbove (XWindowId window) const;
+
+    /** Minimises the window, as the title bar's button does; true while it is minimised. */
+    void requestMinimise (XWindowId window) const;
+    bool isMinimised (XWindowId window) const;
+
     /** Sets the window's WM_STATE as a window manager does when it minimises the window
         (iconic) or shows it again (normal); a bare X server has no window manager to do it. */
     void setMinimisedByWindowManager (XWindowId window, bool minimised) const;
@@ -37,6 +50,7 @@ private:
     bool waitUntilSettled (XWindowId window) const;
     juce::String getTitle (XWindowId window) const;
     bool isViewable (XWindowId window) const;
+    juce::Array<unsigned long> getStateAtoms (XWindowId window) const;
 
     _XDisplay* connection;
 };

@@ -1,6 +1,7 @@
 #include "AlsaRig.h"
 
 #include "support/ChildProgram.h"
+#include "support/FixedEnvironment.h"
 
 #include <alsa/asoundlib.h>
 
@@ -181,9 +182,7 @@ std::map<std::string, std::string> AlsaRig::getEnvironment() const
 
 void AlsaRig::useInThisProcess() const
 {
-    for (const auto& [name, value] : getEnvironment())
-        ::setenv (name.c_str(), value.c_str(), 1);
-
+    fixedenvironment::pointAlsaConfigurationAt (folder.getChildFile ("asound.conf"));
     snd_config_update_free_global();
 }
 

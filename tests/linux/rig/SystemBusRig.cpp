@@ -1,6 +1,7 @@
 #include "SystemBusRig.h"
 
 #include "WindowProbe.h"
+#include "support/FixedEnvironment.h"
 
 #include <cstdlib>
 
@@ -120,7 +121,7 @@ std::map<std::string, std::string> SystemBusRig::getEnvironment() const
 
 void SystemBusRig::useInThisProcess() const
 {
-    ::setenv ("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    fixedenvironment::pointSystemBusAt (folder.getChildFile ("system_bus_socket"));
 }
 
 bool SystemBusRig::prepareForSleep (bool goingToSleep) const

@@ -1,5 +1,6 @@
 #include "LinuxRigTest.h"
 
+#include "FixedEnvironment.h"
 #include "WindowProbe.h"
 #include "platform/CoreAudio.h"
 #include "support/RemoveFolder.h"
@@ -24,7 +25,7 @@ void LinuxRigTest::SetUp()
     ASSERT_TRUE (UsbTestbed::isInMockEnvironment()) << "the test must run under umockdev's preload (LD_PRELOAD=libumockdev-preload.so.0)";
 
     alsa.useInThisProcess();
-    ::setenv ("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + root.getChildFile ("no-system-bus").getFullPathName()).toRawUTF8(), 1);
+    fixedenvironment::pointSystemBusAt (root.getChildFile ("no-system-bus"));
     usb.plugPelvano (AlsaRig::pelvanoCardIndex);
 }
 

@@ -1,4 +1,5 @@
 #include "rig/UsbTestbed.h"
+#include "support/FixedEnvironment.h"
 #include "support/JuceTestEnvironment.h"
 
 #include <cstdlib>
@@ -10,6 +11,7 @@ int main (int argc, char** argv)
 
     // The tests choose their machines; a simulator the user happens to run must not answer them.
     ::setenv ("PELVANO_HW_SOCKET", "/nonexistent/pelvano-tests/hw.sock", 1);
+    fixedenvironment::setBeforeAnyThreadStarts();
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceTestEnvironment());
