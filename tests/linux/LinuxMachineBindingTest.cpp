@@ -19,7 +19,6 @@ protected:
         platform::setMachine (machine);
         gInAudioObjectID = 0;
         gOutAudioObjectID = 0;
-        gBoundHidDevice = nullptr;
     }
 
     void TearDown() override

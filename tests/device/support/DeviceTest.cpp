@@ -1,7 +1,6 @@
 #include "DeviceTest.h"
 
 #include "device/CFOwnership.h"
-#include "device/DeviceDetection.h"
 #include "platform/MachineSelection.h"
 #include "support/MessageLoop.h"
 
@@ -19,7 +18,6 @@ DeviceTest::DeviceTest() :
     platform::setMachine (machine);
     gInAudioObjectID = 0;
     gOutAudioObjectID = 0;
-    gBoundHidDevice = nullptr;
 }
 
 DeviceTest::~DeviceTest()
