@@ -20,6 +20,7 @@
 
 #include <array>
 #include <bitset>
+#include <chrono>
 
 /** The mixer panel: the whole content of the main window. Its look comes from two full-size
     backgrounds, an unlit one and a lit twin, from which the controls cut their pictures.
@@ -286,6 +287,9 @@ private:
 
     // A reset asked for while no interface was bound, carried out when one arrives.
     bool factoryResetPending = false;
+
+    // When the interface last arrived: see handlePropertyChange.
+    std::chrono::steady_clock::time_point arrivedAt {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -1,5 +1,6 @@
 #include "panel/MainComponent.h"
 
+#include "device/ArrivalRestore.h"
 #include "device/AudioBinding.h"
 #include "device/Registration.h"
 
@@ -71,6 +72,8 @@ void MainComponent::handleDeviceEvent (Quor_CallbackEvent event)
 
 void MainComponent::handleDeviceArrival()
 {
+    arrivedAt = std::chrono::steady_clock::now();
+
     // What was reset before the interface came replaces what was stored, so that the arrival
     // restores and pushes the reset instead.
     if (factoryResetPending)
@@ -134,6 +137,12 @@ void MainComponent::handlePropertyChange()
     if (ownWritePending)
     {
         changedDuringOwnWrite = true;
+    }
+    // Soon after an arrival, another program restores the volumes it saved for the interface, at
+    // a moment of its own: the stored state wins, pushed again.
+    else if (std::chrono::steady_clock::now() - arrivedAt < arrivalRestoreWindow)
+    {
+        writeMutes();
     }
     else
     {
