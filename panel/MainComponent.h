@@ -234,10 +234,13 @@ private:
     void releaseMute (int channelIndex);
     void writeMutes();
     void writeChannelVolumes();
+    void pushStoredVolumes();
+    void writeStoredVolume (int channelIndex);
     void writeMovedChannels();
     void applyMasterMove();
     void takeChannelVolume (int channelIndex, double decibels);
     void writeChannelVolume (int channelIndex, double decibels);
+    bool readChannelVolume (int channelIndex, float& decibels) const;
     void writeFactoryDeviceState();
     bool isChannelMuted (int channelIndex) const;
     double getFaderValue (int channelIndex) const;

@@ -111,6 +111,38 @@ void MainComponent::writeMutes()
     startTimer (ownWriteGuardTimer, 100);
 }
 
+void MainComponent::pushStoredVolumes()
+{
+    // Only the channels that differ, so that the echo of this push ends it.
+    auto wrote = false;
+
+    for (int i = 0; i < 2 * sliderGroups.size(); ++i)
+    {
+        const auto stored = isChannelMuted (i) ? muteFloorDecibels : getChannelVolume (i);
+        Float32 decibels = 0.0f;
+
+        if (! readChannelVolume (i, decibels) || decibels != (Float32) stored)
+        {
+            writeStoredVolume (i);
+            wrote = true;
+        }
+    }
+
+    if (wrote)
+    {
+        ownWritePending = true;
+        startTimer (ownWriteGuardTimer, 100);
+    }
+}
+
+void MainComponent::writeStoredVolume (int channelIndex)
+{
+    // The interface may hold any volume for a muted channel: the mute is applied too.
+    const auto muted = isChannelMuted (channelIndex);
+    writeChannelVolume (channelIndex, muted ? muteFloorDecibels : getChannelVolume (channelIndex));
+    mutesOnInterface.set ((size_t) channelIndex, muted);
+}
+
 void MainComponent::writeChannelVolumes()
 {
     ownWritePending = true;
@@ -159,6 +191,11 @@ void MainComponent::applyMasterMove()
         // The faders' range clamps and snaps the moved values; what they hold is what is written.
         group.leftSlider.setValue (group.leftSlider.getValue() + moveLeft, juce::dontSendNotification);
         group.rightSlider.setValue (group.rightSlider.getValue() + moveRight, juce::dontSendNotification);
+
+        // A linked pair moves the partner by the fader's distance from these: left stale, the
+        // next move of a clamped pair would raise the partner by the master's move as well.
+        group.leftValue = group.leftSlider.getValue();
+        group.rightValue = group.rightSlider.getValue();
     }
 
     writeMovedChannels();

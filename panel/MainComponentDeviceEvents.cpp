@@ -87,12 +87,8 @@ void MainComponent::handleDeviceArrival()
 
     for (int i = 0; i < 2 * sliderGroups.size(); ++i)
     {
-        // The interface may hold any volume for a muted channel: the mute is applied too.
-        if (isChannelMuted (i))
-            writeChannelVolume (i, muteFloorDecibels);
-
-        mutesOnInterface.set ((size_t) i, isChannelMuted (i));
-        setHWVolumeAndDbLabel (i, getChannelVolume (i));
+        writeStoredVolume (i);
+        dbLabels[i]->setText (formatDecibels (getChannelVolume (i)), juce::dontSendNotification);
     }
 
     restoreVolumeSlidersUI();
@@ -142,7 +138,7 @@ void MainComponent::handlePropertyChange()
     // a moment of its own: the stored state wins, pushed again.
     else if (std::chrono::steady_clock::now() - arrivedAt < arrivalRestoreWindow)
     {
-        writeMutes();
+        pushStoredVolumes();
     }
     else
     {
@@ -157,13 +153,9 @@ void MainComponent::readDeviceVolumes()
 {
     for (int i = 0; i < (int) hwVolumes.size(); ++i)
     {
-        const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (i + 1) };
-        Float32 decibels = 0.0f;
-        UInt32 size = sizeof (decibels);
-        const auto status = AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels);
-
         // A channel that could not be read keeps what the panel last knew of it.
-        volumesRead.set ((size_t) i, status == kAudioHardwareNoError);
+        Float32 decibels = 0.0f;
+        volumesRead.set ((size_t) i, readChannelVolume (i, decibels));
 
         if (volumesRead[(size_t) i])
             hwVolumes[(size_t) i] = decibels;
@@ -173,4 +165,11 @@ void MainComponent::readDeviceVolumes()
         fadersAtVolumeRead[(size_t) i] = getFaderValue (i);
 
     writtenSinceVolumeRead.reset();
+}
+
+bool MainComponent::readChannelVolume (int channelIndex, float& decibels) const
+{
+    const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (channelIndex + 1) };
+    UInt32 size = sizeof (decibels);
+    return AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels) == kAudioHardwareNoError;
 }
