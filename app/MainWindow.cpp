@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "panel/MainComponent.h"
+#include "platform/OutputLevels.h"
 
 namespace
 {
@@ -8,6 +9,7 @@ constexpr int panelBaseWidth = 748;
 constexpr int panelBaseHeight = 584;
 constexpr int minimumWidth = 374;
 constexpr int maximumWidth = 748;
+constexpr int hiddenCheckMs = 500;
 } // namespace
 
 PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
@@ -31,10 +33,19 @@ PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
     // maps it for a moment, which flashed an empty window in the corner of the screen.
     addToDesktop();
     setVisible (true);
+
+    // JUCE tells no minimising on X11 (the window manager only sets WM_STATE): it is looked at.
+    startTimer (hiddenCheckMs);
+}
+
+void PelvanoApplication::MainWindow::timerCallback()
+{
+    platform::pauseOutputLevels (! isVisible() || isMinimised());
 }
 
 PelvanoApplication::MainWindow::~MainWindow()
 {
+    stopTimer();
     windowManagerResizes = nullptr;
     setConstrainer (nullptr);
     constrainer = nullptr;

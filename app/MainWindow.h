@@ -7,7 +7,8 @@
 /** The only top-level window: holds the panel, keeps the content's aspect ratio and restores its
     last position from the settings file.
 */
-class PelvanoApplication::MainWindow final : public juce::DocumentWindow
+class PelvanoApplication::MainWindow final : public juce::DocumentWindow,
+                                             private juce::Timer
 {
 public:
     explicit MainWindow (const juce::String& title);
@@ -19,6 +20,9 @@ public:
     BorderBoundsConstrainer* getBorderConstrainer() const noexcept { return constrainer.get(); }
 
 private:
+    /** The meters' levels are read only while the window can be seen. */
+    void timerCallback() override;
+
     void installConstrainer (int menuBarHeight);
     void restorePosition (const juce::String& windowState, int menuBarHeight);
 

@@ -1,6 +1,7 @@
 #include "controls/LevelMeter2.h"
 
 #include "controls/ImageRescale.h"
+#include "controls/PixelDensity.h"
 
 namespace
 {
@@ -46,23 +47,34 @@ void LevelMeter2::setLevelSource (const juce::int8* source)
 
 void LevelMeter2::paint (juce::Graphics& g)
 {
-    const auto height = litImage.getHeight();
+    // The strips hold density screen pixels to a unit of the layout: each is drawn 1:1 on the screen.
+    const auto height = juce::roundToInt (litImage.getHeight() / density);
     litTop = height - (level * height) / levelSteps;
 
     if (unlitImage.isValid() && ! g.isClipEmpty())
-        g.drawImageAt (unlitImage, 0, 0);
+        g.drawImage (unlitImage, unlitImage.getBounds().toFloat() / (float) density);
 
-    const juce::Rectangle<int> litArea (0, litTop, litImage.getWidth(), height - litTop);
+    const juce::Rectangle<int> litArea (0, litTop, juce::roundToInt (litImage.getWidth() / density), height - litTop);
 
     if (litImage.isValid() && g.clipRegionIntersects (litArea))
-        g.drawImageAt (litImage.getClippedImage (litArea), 0, litTop);
+        g.drawImage (litImage.getClippedImage (pixelAreaOf (litArea, density).getIntersection (litImage.getBounds())),
+                     litArea.toFloat());
 }
 
 void LevelMeter2::resized()
 {
     // Always from the unscaled strips, so repeated resizing never blurs them.
-    litImage = rescaleCleanly (litSource, getWidth(), getHeight());
-    unlitImage = rescaleCleanly (unlitSource, getWidth(), getHeight());
+    density = pixelDensityOf (*this);
+    const auto pixels = pixelAreaOf (getLocalBounds(), density);
+    litImage = rescaleCleanly (litSource, pixels.getWidth(), pixels.getHeight());
+    unlitImage = rescaleCleanly (unlitSource, pixels.getWidth(), pixels.getHeight());
+}
+
+void LevelMeter2::parentHierarchyChanged()
+{
+    // On the screen the meter learns how densely the desktop draws it.
+    if (! juce::approximatelyEqual (pixelDensityOf (*this), density))
+        resized();
 }
 
 void LevelMeter2::timerCallback()

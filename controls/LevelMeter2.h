@@ -25,6 +25,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
     /** One poll of the level byte. */
     void timerCallback();
 
@@ -34,6 +35,8 @@ public:
     juce::Image unlitSource;
     int level = 0;
     int litTop = 0;
+    // Screen pixels per unit of the layout that the strips were rescaled for.
+    double density = 1.0;
 
 private:
     void tick() override { timerCallback(); }

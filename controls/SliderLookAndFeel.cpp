@@ -35,16 +35,23 @@ void QuorSliderLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int
         return;
     }
 
-    const auto top = (int) (sliderPos - (float) (normalThumb.getHeight() / 2));
+    const auto size = getKnobSize();
+    const auto top = (int) (sliderPos - (float) (size.getHeight() / 2));
     const auto& knob = isHighlighted (slider) || showsLinkedKnob (slider) ? highlightThumb : normalThumb;
 
+    // The knobs hold knobDensity screen pixels to a unit of the layout: each is drawn 1:1 on the screen.
     if (knob.isValid() && ! g.isClipEmpty())
-        g.drawImageAt (knob, x, top);
+        g.drawImage (knob, size.withPosition (x, top).toFloat());
 }
 
 int QuorSliderLookAndFeel::getSliderThumbRadius (juce::Slider&)
 {
-    return normalThumb.getHeight() / 2;
+    return getKnobSize().getHeight() / 2;
+}
+
+juce::Rectangle<int> QuorSliderLookAndFeel::getKnobSize() const
+{
+    return { juce::roundToInt (normalThumb.getWidth() / knobDensity), juce::roundToInt (normalThumb.getHeight() / knobDensity) };
 }
 
 void QuorSliderLookAndFeel::setShowsLinkedKnob (juce::Slider& fader, bool linked)

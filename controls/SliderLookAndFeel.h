@@ -27,10 +27,15 @@ public:
     static void setShowsLinkedKnob (juce::Slider& fader, bool linked);
     static bool showsLinkedKnob (const juce::Slider& fader);
 
+    /** The knob's size in the layout's units. */
+    juce::Rectangle<int> getKnobSize() const;
+
     juce::Image highlightThumb;
     juce::Image normalThumb;
     juce::Image highlightThumbSource;
     juce::Image normalThumbSource;
     int thumbWidth = 0, thumbHeight = 0;
+    // Screen pixels per unit of the layout that the knobs were rescaled for.
+    double knobDensity = 1.0;
     bool markHighlightCentre = true;
 };

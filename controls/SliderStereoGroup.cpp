@@ -1,6 +1,7 @@
 #include "controls/SliderStereoGroup.h"
 
 #include "controls/ImageRescale.h"
+#include "controls/PixelDensity.h"
 
 namespace
 {
@@ -240,8 +241,9 @@ void SliderStereoGroup::rescaleKnobs (double scaleX, double scaleY)
         return;
 
     auto& look = *sliderLook;
-    const auto width = juce::roundToInt (look.thumbWidth * scaleX);
-    const auto height = juce::roundToInt (look.thumbHeight * scaleY);
+    look.knobDensity = pixelDensityOf (*this);
+    const auto width = juce::roundToInt (look.thumbWidth * scaleX * look.knobDensity);
+    const auto height = juce::roundToInt (look.thumbHeight * scaleY * look.knobDensity);
     look.normalThumb = rescaleCleanly (look.normalThumbSource, width, height);
     look.highlightThumb = rescaleCleanly (look.highlightThumbSource, width, height);
 
@@ -257,6 +259,6 @@ void SliderStereoGroup::rescaleKnobs (double scaleX, double scaleY)
     if (look.markHighlightCentre)
     {
         const auto middle = (float) (look.highlightThumb.getHeight() / 2.0);
-        g.drawLine (1.0f, middle, (float) (look.highlightThumb.getWidth() - 1), middle, 0.5f);
+        g.drawLine (1.0f, middle, (float) (look.highlightThumb.getWidth() - 1), middle, 0.5f * (float) look.knobDensity);
     }
 }

@@ -1,5 +1,6 @@
 #include "panel/MainComponent.h"
 
+#include "controls/PixelDensity.h"
 #include "panel/PanelBackgrounds.h"
 #include "state/PanelSettings.h"
 
@@ -99,21 +100,15 @@ void MainComponent::paint (juce::Graphics& g)
 void MainComponent::parentHierarchyChanged()
 {
     // On the screen the panel learns how densely the desktop draws it.
-    if (! juce::approximatelyEqual (getPixelDensity(), backgroundDensity))
+    if (! juce::approximatelyEqual (pixelDensityOf (*this), backgroundDensity))
         resized();
-}
-
-double MainComponent::getPixelDensity() const
-{
-    auto* peer = getPeer();
-    return peer != nullptr ? getDesktopScaleFactor() * peer->getPlatformScaleFactor() : 1.0;
 }
 
 void MainComponent::resized()
 {
     const auto width = getWidth();
     const auto height = getHeight();
-    const auto density = getPixelDensity();
+    const auto density = pixelDensityOf (*this);
 
     // A panel too small to show any artwork keeps the background it had.
     if (width > 0 && height - menuBarHeight > 0)

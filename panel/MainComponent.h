@@ -195,7 +195,6 @@ private:
     void configureButtons();
     void describeControls();
     void setUpKeyboard();
-    double getPixelDensity() const;
     void configureInterfaceNotes();
     void updateInterfaceNotes();
     void cutMeterStrips (const juce::Image& litImage, int stripOffset);

@@ -1,6 +1,7 @@
 #include "panel/MainComponent.h"
 
 #include "controls/ImageRescale.h"
+#include "controls/PixelDensity.h"
 #include "device/AudioBinding.h"
 #include "panel/PanelBackgrounds.h"
 #include "platform/OutputLevels.h"
@@ -188,7 +189,7 @@ void MainComponent::fitButtonImages()
     for (auto* button : getButtonsInPanelOrder())
     {
         // The background holds the screen's pixels, backgroundDensity of them to a unit of the layout.
-        const auto area = (button->getBounds().translated (0, -menuBarHeight).toDouble() * backgroundDensity).toNearestInt();
+        const auto area = pixelAreaOf (button->getBounds().translated (0, -menuBarHeight), backgroundDensity);
         const auto unlitCut = cut (backgroundImage, area);
         const auto litCut = rescaleArea (lit, backgroundImage.getWidth(), backgroundImage.getHeight(), area);
 

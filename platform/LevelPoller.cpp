@@ -77,6 +77,12 @@ void LevelPoller::stop()
         store (bytesOf (object), {});
 }
 
+void LevelPoller::setPaused (bool shouldPause)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    paused = shouldPause;
+}
+
 void LevelPoller::run()
 {
     std::unique_lock<std::mutex> guard (lock);
@@ -85,6 +91,7 @@ void LevelPoller::run()
                             { return stopping; }))
     {
         const auto objects = polled;
+        const auto asking = ! paused;
         guard.unlock();
 
         // A device that is gone reads as silent.
@@ -92,7 +99,7 @@ void LevelPoller::run()
         {
             std::vector<std::int8_t> levels;
 
-            if (machine.getOutputLevels (object, levels) != 0)
+            if (! asking || machine.getOutputLevels (object, levels) != 0)
                 levels.clear();
 
             store (bytesOf (object), levels);

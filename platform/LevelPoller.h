@@ -24,6 +24,9 @@ public:
     /** Ends the thread; the bytes it kept fall to 0. */
     void stop();
 
+    /** While paused the machine is not asked and the bytes read 0: nobody can see the meters. */
+    void setPaused (bool shouldPause);
+
     // As often as the meters read: a level is the peak of the last 60 ms, so no peak is missed,
     // and the thread wakes half as often as it did at 30 ms.
     static constexpr int periodMs = 60;
@@ -41,7 +44,7 @@ private:
     std::mutex lock;
     std::condition_variable wake;
     std::set<ObjectId> polled;
-    bool stopping = false;
+    bool stopping = false, paused = false;
     std::thread thread;
 };
 } // namespace platform

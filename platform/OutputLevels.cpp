@@ -8,4 +8,9 @@ const std::int8_t* getOutputLevelSource (AudioObjectID device, UInt32 channel)
 {
     return currentSession()->getLevelPoller().sourceFor (device, channel);
 }
+
+void pauseOutputLevels (bool paused)
+{
+    currentSession()->getLevelPoller().setPaused (paused);
+}
 } // namespace platform

@@ -10,4 +10,8 @@ namespace platform
     byte stays valid for the rest of the program and reads 0 once the device is gone. Null when the
     device has no such channel. */
 const std::int8_t* getOutputLevelSource (AudioObjectID device, UInt32 channel);
+
+/** While the meters cannot be seen (the window minimised or unmapped) no levels are read from the
+    device, so that a machine may stop listening; the bytes read 0 meanwhile. */
+void pauseOutputLevels (bool paused);
 } // namespace platform

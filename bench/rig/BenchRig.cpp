@@ -7,7 +7,7 @@
 BenchRig::BenchRig() :
     alsa (root.getFile().getChildFile ("alsa")),
     bus (root.getFile().getChildFile ("bus")),
-    pipeWire ({ linuxtest::PipeWireRig::pelvanoSinkOnKernelCard (AlsaRig::pelvanoCardIndex) })
+    pipeWire ({ linuxtest::PipeWireRig::pelvanoSink() })
 {
     usb.plugPelvano (AlsaRig::pelvanoCardIndex);
 }

@@ -27,7 +27,7 @@ public:
 
         virtual void graphRateChanged (const std::string& cardUid) = 0;
 
-        /** A software volume's channel (from 0) or mute changed. */
+        /** A software volume's channel (the card's output, from 0) or mute changed. */
         virtual void graphVolumeChanged (const std::string& cardUid, std::uint32_t channel) = 0;
         virtual void graphMuteChanged (const std::string& cardUid) = 0;
 
@@ -47,8 +47,9 @@ public:
     /** False when the graph refuses the rate or does not drive the card. */
     virtual bool setRate (const AlsaCardIdentity& card, double rate) = 0;
 
-    /** The graph's own volume on the card's node, for a card without a hardware volume; null
-        when the graph has no node for it. */
+    /** The graph's own volume on the card's node, for a card without a hardware volume, by the
+        card's outputs (each the node channel that plays on it); null when the graph has no node
+        for it. */
     virtual std::shared_ptr<OutputVolume> getSoftwareVolume (const AlsaCardIdentity& card) = 0;
 
     /** What each of the card's output channels played over the meters' last 60 ms as a linear

@@ -5,11 +5,16 @@
 
 namespace platform
 {
-NodeVolume::NodeVolume (std::shared_ptr<PipeWireAudioGraph::Link> graphLink, linuxaudio::NodeId nodeId, std::uint32_t channelCount) :
+NodeVolume::NodeVolume (std::shared_ptr<PipeWireAudioGraph::Link> graphLink, linuxaudio::NodeId nodeId, ChannelMap channelOfOutput) :
     link (std::move (graphLink)),
     node (nodeId),
-    channels (channelCount)
+    channelOf (std::move (channelOfOutput))
 {
+}
+
+std::optional<std::size_t> NodeVolume::nodeChannelOf (std::uint32_t output) const
+{
+    return output < channelOf.size() ? channelOf[output] : std::nullopt;
 }
 
 float NodeVolume::decibelsOf (float amplitude)
@@ -33,27 +38,29 @@ float NodeVolume::amplitudeOf (float decibels)
     return std::pow (10.0f, std::clamp (decibels, range.minimumDb, range.maximumDb) / 20.0f);
 }
 
-std::optional<float> NodeVolume::getDb (std::uint32_t channel)
+std::optional<float> NodeVolume::getDb (std::uint32_t output)
 {
+    const auto channel = nodeChannelOf (output);
     const std::lock_guard<std::mutex> guard (link->lock);
-    const auto volumes = link->graph != nullptr ? link->graph->getChannelVolumes (node) : std::nullopt;
+    const auto volumes = link->graph != nullptr && channel.has_value() ? link->graph->getChannelVolumes (node) : std::nullopt;
 
-    if (! volumes.has_value() || channel >= volumes->size())
+    if (! volumes.has_value() || *channel >= volumes->size())
         return std::nullopt;
 
-    return decibelsOf ((*volumes)[channel]);
+    return decibelsOf ((*volumes)[*channel]);
 }
 
-OutputVolume::Write NodeVolume::setDb (std::uint32_t channel, float decibels)
+OutputVolume::Write NodeVolume::setDb (std::uint32_t output, float decibels)
 {
-    const auto before = getDb (channel);
+    const auto before = getDb (output);
+    const auto channel = nodeChannelOf (output);
     const std::lock_guard<std::mutex> guard (link->lock);
 
-    if (link->graph == nullptr || ! before.has_value() || ! link->graph->setChannelVolume (node, channel, amplitudeOf (decibels)))
+    if (link->graph == nullptr || ! before.has_value() || ! link->graph->setChannelVolume (node, *channel, amplitudeOf (decibels)))
         return Write::failed;
 
     const auto volumes = link->graph->getChannelVolumes (node);
-    const auto after = volumes.has_value() && channel < volumes->size() ? decibelsOf ((*volumes)[channel]) : *before;
+    const auto after = volumes.has_value() && *channel < volumes->size() ? decibelsOf ((*volumes)[*channel]) : *before;
     return after == *before ? Write::unchanged : Write::changed;
 }
 

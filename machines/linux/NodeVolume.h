@@ -5,14 +5,19 @@
 
 namespace platform
 {
-/** A sink node's software volume in PipeWire as a card's volume: each channel's linear amplitude
-    shown in dB over the graph's software range, and the node's mute. */
+/** A sink node's software volume in PipeWire as a card's volume: each output's node channel (by
+    the profile's channel positions) with its linear amplitude shown in dB over the graph's
+    software range, and the node's mute. An output that no node channel plays on has no volume:
+    its reads and writes fail. */
 class NodeVolume final : public OutputVolume
 {
 public:
-    NodeVolume (std::shared_ptr<PipeWireAudioGraph::Link> link, linuxaudio::NodeId node, std::uint32_t channels);
+    /** The node channel of each of the card's outputs, or nothing. */
+    using ChannelMap = std::vector<std::optional<std::size_t>>;
 
-    std::uint32_t getChannelCount() const override { return channels; }
+    NodeVolume (std::shared_ptr<PipeWireAudioGraph::Link> link, linuxaudio::NodeId node, ChannelMap channelOfOutput);
+
+    std::uint32_t getChannelCount() const override { return (std::uint32_t) channelOf.size(); }
     Range getRange() const override { return PipeWireAudioGraph::softwareRange; }
 
     std::optional<float> getDb (std::uint32_t channel) override;
@@ -25,7 +30,9 @@ public:
 
 private:
     const std::shared_ptr<PipeWireAudioGraph::Link> link;
+    std::optional<std::size_t> nodeChannelOf (std::uint32_t output) const;
+
     const linuxaudio::NodeId node;
-    const std::uint32_t channels;
+    const ChannelMap channelOf;
 };
 } // namespace platform

@@ -4,16 +4,24 @@
 #include "machines/linux/MissingPieces.h"
 #include "machines/linux/pipewire/PipeWireGraph.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace platform
 {
 /*  The desktop's audio graph as PipeWire runs it: a card's rate is the graph's rate, forced
     through PipeWire's settings; a card without a hardware volume gets its sink node's software
     volume (linear amplitudes, shown in dB); a card's peaks come from its sink's monitor, captured
-    only while they are asked for. A card is paired with its sink node by the ALSA properties the
-    node carries.
+    only while they are asked for, and are given per output of the card by the channel positions
+    of the profile the sink plays. A card is paired with its sink node by the ALSA properties the
+    node and its Device carry.
+
+    The session is reached on a thread of the graph's own: at once when it is there, else as soon
+    as it starts, and again after it ended (a restarted daemon comes back with new objects); the
+    rate this program forced is forced again then. Until it is reached the graph answers nothing.
 
     Reports leave on the PipeWire graph's notification thread, holding only the lock that
     setListener takes: a listener must not call setListener from a report.
@@ -22,9 +30,11 @@ class PipeWireAudioGraph final : public AudioGraph,
                                  private linuxaudio::PipeWireGraph::Listener
 {
 public:
-    /** The graph of the user's PipeWire session; without one, null after one line on stderr. */
+    /** The graph of the user's PipeWire session, connecting in the background; a missing
+        session is told once on stderr. */
     static std::unique_ptr<AudioGraph> connect();
 
+    /** Stops connecting at once. */
     ~PipeWireAudioGraph() override;
 
     void setListener (AudioGraph::Listener* listener) override;
@@ -33,11 +43,17 @@ public:
     std::shared_ptr<OutputVolume> getSoftwareVolume (const AlsaCardIdentity& card) override;
     std::optional<std::vector<float>> getPeaks (const AlsaCardIdentity& card) override;
 
+    /** Whether the session is reached now. */
+    bool isConnected();
+
     /** The graph's own volume range for a software volume, as the simulated interface has it. */
     static constexpr OutputVolume::Range softwareRange { -96.0f, 0.0f };
 
-    /** Where the node volumes reach the graph: cleared before the graph goes, so that a volume
-        kept longer than the graph fails its calls instead of reaching a destroyed graph. */
+    /** How long after a failed or lost connection the next try starts. */
+    static constexpr std::chrono::milliseconds retryInterval { 500 };
+
+    /** Where the node volumes reach the graph: cleared before a graph goes, so that a volume
+        kept longer than its graph fails its calls instead of reaching a destroyed graph. */
     struct Link
     {
         std::mutex lock;
@@ -45,10 +61,19 @@ public:
     };
 
 private:
-    PipeWireAudioGraph() = default;
+    using GraphPointer = std::shared_ptr<linuxaudio::PipeWireGraph>;
 
-    std::optional<linuxaudio::NodeId> sinkOf (const AlsaCardIdentity& card);
-    std::vector<std::string> cardsOf (std::optional<linuxaudio::NodeId> node);
+    PipeWireAudioGraph();
+
+    void keepConnected();
+    bool waitBeforeRetry();
+    void install (GraphPointer connected);
+    void dropGraph();
+    GraphPointer currentGraph();
+
+    std::optional<linuxaudio::NodeId> sinkOf (linuxaudio::PipeWireGraph& graph, const AlsaCardIdentity& card);
+    std::vector<std::string> cardsOf (linuxaudio::PipeWireGraph* graph, std::optional<linuxaudio::NodeId> node);
+    void forceAgain (linuxaudio::PipeWireGraph& graph);
 
     template <typename Report>
     void tell (std::optional<linuxaudio::NodeId> node, Report report);
@@ -65,8 +90,16 @@ private:
 
     std::mutex cardsLock;
     std::map<std::string, AlsaCardIdentity> cardsAskedFor;
+    int rateForced = 0;         // the rate this program forced, 0 for none
+    bool forcedOnGraph = false; // ... and whether the current graph has it
 
     const std::shared_ptr<Link> link = std::make_shared<Link>();
-    std::unique_ptr<linuxaudio::PipeWireGraph> graph; // last: goes first, with its reports
+
+    std::mutex graphLock;
+    std::condition_variable wake;
+    bool stopping = false, lost = false;
+    std::atomic<bool> cancelled { false };
+    GraphPointer graph;
+    std::thread connector; // last: runs as soon as it is made
 };
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "machines/linux/pipewire/CardMatch.h"
 
+#include "support/TestCaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -13,9 +15,17 @@ struct MatchCase
     NodeProperties node;
     AlsaCard card;
     bool matches;
+    NodeProperties device = {};
 };
 
-const NodeProperties kernelCardSink { { "media.class", "Audio/Sink" }, { "api.alsa.card", "2" }, { "api.alsa.path", "front:2" }, { "alsa.card_name", "Pelvano" } };
+// The ALSA keys of a USB card's sink as PipeWire's card-profile code and WirePlumber's ALSA
+// monitor (/usr/share/wireplumber/scripts/monitors/alsa.lua) leave them: no api.alsa.card on
+// the node, only the keys under api.alsa.card. copied from its Device.
+const NodeProperties kernelCardSink { { "media.class", "Audio/Sink" }, { "factory.name", "api.alsa.pcm.sink" }, { "api.alsa.path", "surround71:2" }, { "api.alsa.pcm.card", "2" }, { "alsa.card", "2" }, { "alsa.card_name", "Pelvano" }, { "api.alsa.card.name", "Pelvano" }, { "device.id", "41" } };
+const NodeProperties onlyAlsaCard { { "media.class", "Audio/Sink" }, { "api.alsa.path", "front:2" }, { "alsa.card", "2" } };
+const NodeProperties onlyItsDevice { { "media.class", "Audio/Sink" }, { "api.alsa.path", "front:2" }, { "device.id", "41" } };
+const NodeProperties deviceOfCard2 { { "media.class", "Audio/Device" }, { "api.alsa.card", "2" }, { "device.name", "alsa_card.usb-Quor_Sound_Systems_Pelvano-00" } };
+const NodeProperties nodeWithOldKey { { "media.class", "Audio/Sink" }, { "api.alsa.card", "2" } };
 const NodeProperties configuredCardSink { { "media.class", "Audio/Sink" }, { "api.alsa.path", "pelvano" }, { "alsa.card_name", "Pelvano" } };
 
 class ANode : public ::testing::TestWithParam<MatchCase>
@@ -24,13 +34,19 @@ class ANode : public ::testing::TestWithParam<MatchCase>
 
 TEST_P (ANode, IsTheSinkOfACardByItsAlsaProperties)
 {
-    EXPECT_EQ (linuxaudio::isSinkOfCard (GetParam().node, GetParam().card), GetParam().matches);
+    const auto& device = GetParam().device;
+    EXPECT_EQ (linuxaudio::isSinkOfCard (GetParam().node, GetParam().card, device.empty() ? nullptr : &device), GetParam().matches);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cards, ANode,
                           ::testing::Values (
                               MatchCase { "kernel card by its number", kernelCardSink, { 2, "hw:2", "Pelvano" }, true },
                               MatchCase { "second card of the same model", kernelCardSink, { 3, "hw:3", "Pelvano" }, false },
+                              MatchCase { "kernel card by alsa.card alone", onlyAlsaCard, { 2, "hw:2", "Pelvano" }, true },
+                              MatchCase { "kernel card by the node's Device", onlyItsDevice, { 2, "hw:2", "Pelvano" }, true, deviceOfCard2 },
+                              MatchCase { "another card's Device", onlyItsDevice, { 3, "hw:3", "Pelvano" }, false, deviceOfCard2 },
+                              MatchCase { "Device not known", onlyItsDevice, { 2, "hw:2", "Pelvano" }, false },
+                              MatchCase { "the Device's key on no real node", nodeWithOldKey, { 2, "hw:2", "Pelvano" }, false },
                               MatchCase { "configured card by its device", configuredCardSink, { std::nullopt, "pelvano", "" }, true },
                               MatchCase { "configured card by its name", configuredCardSink, { std::nullopt, "other", "Pelvano" }, true },
                               MatchCase { "device of a PCM with a subdevice", { { "media.class", "Audio/Sink" }, { "api.alsa.path", "hw:5,0" } }, { std::nullopt, "hw:5", "" }, true },
@@ -38,13 +54,5 @@ INSTANTIATE_TEST_SUITE_P (Cards, ANode,
                               MatchCase { "the card's source", { { "media.class", "Audio/Source" }, { "api.alsa.path", "pelvano" } }, { std::nullopt, "pelvano", "Pelvano" }, false },
                               MatchCase { "a node of no card", { { "media.class", "Audio/Sink" } }, { std::nullopt, "pelvano", "Pelvano" }, false }),
                           [] (const auto& info)
-                          {
-    std::string name;
-
-    for (const auto c : std::string (info.param.what))
-        if (std::isalnum ((unsigned char) c))
-            name += c;
-
-    return name;
-});
+                          { return linuxtest::testCaseName (info.param.what); });
 } // namespace

@@ -6,13 +6,6 @@ namespace
 {
 using linuxaudio::ClockSettings;
 
-TEST (ClockSettings, ReadsTheRateListAsPipeWireWritesIt)
-{
-    EXPECT_EQ (linuxaudio::parseRateList ("[ 44100, 48000, 96000 ]"), (std::vector<int> { 44100, 48000, 96000 }));
-    EXPECT_EQ (linuxaudio::parseRateList ("[ 48000 ]"), std::vector<int> { 48000 });
-    EXPECT_TRUE (linuxaudio::parseRateList ("[ ]").empty());
-}
-
 TEST (ClockSettings, TellsWhichEventsChangeTheClock)
 {
     ClockSettings clock;
@@ -26,14 +19,14 @@ TEST (ClockSettings, TellsWhichEventsChangeTheClock)
     EXPECT_EQ (clock.forcedRate(), 0);
 }
 
-TEST (ClockSettings, AllowsTheDefaultRateAloneWhileNoListIsGiven)
+TEST (ClockSettings, KeepsTheDesktopsOwnRateApartFromTheForcedOne)
 {
     ClockSettings clock;
-    clock.apply ("clock.rate", "48000");
 
-    EXPECT_EQ (clock.allowedRates(), std::vector<int> { 48000 });
-
-    clock.apply ("clock.allowed-rates", "[ 44100, 48000 ]");
-    EXPECT_EQ (clock.allowedRates(), (std::vector<int> { 44100, 48000 }));
+    EXPECT_TRUE (clock.apply ("clock.rate", "48000"));
+    EXPECT_FALSE (clock.apply ("clock.allowed-rates", "[ 48000 ]"));
+    EXPECT_TRUE (clock.apply ("clock.force-rate", "96000"));
+    EXPECT_EQ (clock.defaultRate(), 48000);
+    EXPECT_EQ (clock.forcedRate(), 96000);
 }
 } // namespace

@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -61,8 +67,9 @@ AlsaCardIdentity pelvano()
 {
     AlsaCardIdentity card;
     card.uid = "pelvano";
-    card.controlName = "pelvano";
+    card.controlName = "hw:CARD=Pelvano";
     card.name = "Pelvano";
+    card.index = 7;
     return card;
 }
 
@@ -88,7 +95,7 @@ protected:
         ASSERT_NE (graph, nullptr);
         graph->setListener (&log);
 
-        const auto found = rig.findNode ("pelvano-sink");
+        const auto found = rig.findNode (PipeWireRig::pelvanoSink().name);
         ASSERT_TRUE (found.has_value());
         node = *found;
         ASSERT_TRUE (eventually ([this]
@@ -101,7 +108,7 @@ protected:
             graph->setListener (nullptr);
     }
 
-    PipeWireRig rig { { PipeWireRig::pelvanoSink(), { "other-sink", { { "api.alsa.card", "1" }, { "alsa.card_name", "Other Card" } } } } };
+    PipeWireRig rig { { PipeWireRig::pelvanoSink(), PipeWireRig::otherCardSink (1) } };
     ReportLog log;
     std::unique_ptr<platform::AudioGraph> graph;
     std::uint32_t node = 0;
@@ -116,7 +123,25 @@ TEST_F (TheAudioGraph, SetsTheCardsRateAsTheGraphsForcedRate)
     EXPECT_TRUE (eventually ([this]
                              { return graph->getRate (pelvano()) == 44100.0; }));
     EXPECT_FALSE (graph->setRate (pelvano(), 44100.5));
-    EXPECT_FALSE (graph->setRate (pelvano(), 192000.0));
+    EXPECT_FALSE (graph->setRate (pelvano(), 1000000.0));
+}
+
+TEST_F (TheAudioGraph, ForcesTheRateItForcedAgainOnceARestartedSessionIsBack)
+{
+    ASSERT_TRUE (graph->setRate (pelvano(), 96000.0));
+    ASSERT_TRUE (eventually ([this]
+                             { return rig.readSetting ("clock.force-rate") == "96000"; }));
+
+    rig.killDaemon();
+    ASSERT_EQ (rig.restart(), "");
+    ASSERT_EQ (rig.readSetting ("clock.force-rate"), "0");
+
+    const auto back = std::chrono::steady_clock::now();
+    EXPECT_TRUE (eventually ([this]
+                             { return graph->getSoftwareVolume (pelvano()) != nullptr; }));
+    EXPECT_LT (std::chrono::steady_clock::now() - back, 2s);
+    EXPECT_TRUE (eventually ([this]
+                             { return rig.readSetting ("clock.force-rate") == "96000"; }));
 }
 
 TEST_F (TheAudioGraph, ReportsARateAnotherProgramForcesForEveryCard)
@@ -134,11 +159,13 @@ TEST_F (TheAudioGraph, GivesACardItsSinksSoftwareVolumeInDecibels)
     ASSERT_NE (volume, nullptr);
     EXPECT_EQ (volume->getChannelCount(), 8u);
 
-    EXPECT_EQ (volume->setDb (4, -20.0f), OutputVolume::Write::changed);
-    EXPECT_EQ (volume->setDb (4, -20.0f), OutputVolume::Write::unchanged);
-    EXPECT_NEAR (*volume->getDb (4), -20.0f, 0.01f);
+    // Output 3 is FC in the surround profile, the node's fifth channel.
+    EXPECT_EQ (volume->setDb (2, -20.0f), OutputVolume::Write::changed);
+    EXPECT_EQ (volume->setDb (2, -20.0f), OutputVolume::Write::unchanged);
+    EXPECT_NEAR (*volume->getDb (2), -20.0f, 0.01f);
     EXPECT_TRUE (eventually ([this]
-                             { return rig.readProp (node, "channelVolumes").value_or ("").find ("1.000000, 0.100000, 1.000000") != std::string::npos; }));
+                             { return rig.readProp (node, "channelVolumes").value_or ("").find ("1.000000, 1.000000, 1.000000, 1.000000, 0.100000, 1.000000") != std::string::npos; }))
+        << rig.readProp (node, "channelVolumes").value_or ("");
 
     EXPECT_EQ (volume->setMute (true), OutputVolume::Write::changed);
     EXPECT_TRUE (eventually ([this]
@@ -148,18 +175,41 @@ TEST_F (TheAudioGraph, GivesACardItsSinksSoftwareVolumeInDecibels)
 
 TEST_F (TheAudioGraph, ReportsTheChannelAndMuteAnotherProgramChanged)
 {
+    // The node's sixth channel is LFE in the surround profile, which plays on output 4.
     ASSERT_EQ (rig.run ({ "pw-cli", "set-param", std::to_string (node), "Props", "{ channelVolumes: [ 1.0, 1.0, 1.0, 1.0, 1.0, 0.5, 1.0, 1.0 ] }" }).status, 0);
-    EXPECT_TRUE (log.waitFor ("volume pelvano 5"));
-    EXPECT_NEAR (*graph->getSoftwareVolume (pelvano())->getDb (5), -6.02f, 0.01f);
+    EXPECT_TRUE (log.waitFor ("volume pelvano 3"));
+    EXPECT_NEAR (*graph->getSoftwareVolume (pelvano())->getDb (3), -6.02f, 0.01f);
+    EXPECT_FALSE (log.has ("volume pelvano 5"));
 
     ASSERT_EQ (rig.run ({ "wpctl", "set-mute", std::to_string (node), "1" }).status, 0);
     EXPECT_TRUE (log.waitFor ("mute pelvano"));
     EXPECT_FALSE (log.has ("volume other 5"));
 }
 
+TEST_F (TheAudioGraph, AppliesTheNodesOwnVolumeAndMuteThatItsMonitorLeavesOut)
+{
+    const auto tone = rig.playTone (PipeWireRig::pelvanoSink().name, 60);
+    const auto peakOf = [this] (std::size_t output)
+    {
+        const auto peaks = graph->getPeaks (pelvano());
+        return peaks.has_value() && output < peaks->size() ? (*peaks)[output] : -1.0f;
+    };
+
+    ASSERT_TRUE (eventually ([&]
+                             { return peakOf (0) > 0.95f; }));
+    ASSERT_EQ (graph->getSoftwareVolume (pelvano())->setDb (0, -6.0206f), OutputVolume::Write::changed); // FL
+    EXPECT_TRUE (eventually ([&]
+                             { return std::abs (peakOf (0) - 0.5f) < 0.03f; }));
+    EXPECT_GT (peakOf (1), 0.95f);
+
+    ASSERT_EQ (graph->getSoftwareVolume (pelvano())->setMute (true), OutputVolume::Write::changed);
+    EXPECT_TRUE (eventually ([&]
+                             { return peakOf (1) == 0.0f; }));
+}
+
 TEST_F (TheAudioGraph, HearsWhatTheCardsSinkPlays)
 {
-    const auto tone = rig.playTone ("pelvano-sink", 60);
+    const auto tone = rig.playTone (PipeWireRig::pelvanoSink().name, 60);
 
     EXPECT_TRUE (eventually ([this]
                              {
@@ -177,17 +227,148 @@ TEST_F (TheAudioGraph, LeavesAVolumeKeptPastItFailingInsteadOfReachingIt)
     EXPECT_EQ (volume->setDb (0, -6.0f), OutputVolume::Write::failed);
 }
 
-TEST (TheAudioGraphWithoutPipeWire, IsNoneAndSaysSoInOneLine)
+TEST (TheAudioGraphWithoutPipeWire, SaysSoInOneLineAndConnectsOnceTheSessionStarts)
 {
     PipeWireRig rig;
     rig.useInThisProcess();
 
     ::testing::internal::CaptureStderr();
-    const auto graph = platform::PipeWireAudioGraph::connect();
+    auto graph = platform::PipeWireAudioGraph::connect();
+    std::this_thread::sleep_for (4 * platform::PipeWireAudioGraph::retryInterval);
     const auto told = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ (graph, nullptr);
+    EXPECT_FALSE (static_cast<platform::PipeWireAudioGraph&> (*graph).isConnected());
+    EXPECT_FALSE (graph->getRate (pelvano()).has_value());
     EXPECT_NE (told.find ("no PipeWire session"), std::string::npos) << told;
     EXPECT_EQ (std::count (told.begin(), told.end(), '\n'), 1) << told;
+
+    ASSERT_EQ (rig.start(), "");
+    EXPECT_TRUE (eventually ([&]
+                             { return graph->getRate (pelvano()).has_value(); }));
+}
+
+/** A PipeWire socket that takes connections and never answers, as a daemon that hangs. */
+class SilentDaemon final
+{
+public:
+    explicit SilentDaemon (const std::string& runtimeFolder)
+    {
+        ::mkdir (runtimeFolder.c_str(), 0700);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::snprintf (address.sun_path, sizeof (address.sun_path), "%s/pipewire-0", runtimeFolder.c_str());
+        listening = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        bound = ::bind (listening, (const sockaddr*) &address, sizeof (address)) == 0 && ::listen (listening, 4) == 0;
+    }
+
+    ~SilentDaemon() { ::close (listening); }
+
+    int listening = -1;
+    bool bound = false;
+};
+
+TEST (TheAudioGraphWithoutPipeWire, EndsWithinASecondWhileADaemonThatHangsIsConnectedTo)
+{
+    PipeWireRig rig;
+    rig.useInThisProcess();
+    const SilentDaemon daemon (rig.getClientEnvironment().at ("PIPEWIRE_RUNTIME_DIR"));
+    ASSERT_TRUE (daemon.bound);
+
+    auto graph = platform::PipeWireAudioGraph::connect();
+    std::this_thread::sleep_for (300ms); // connected, waiting for the first answer
+
+    const auto start = std::chrono::steady_clock::now();
+    graph.reset();
+    EXPECT_LT (std::chrono::steady_clock::now() - start, 1s);
+}
+
+/** A tone on one of the profile's positions, and the card output that ALSA's PCM for the profile
+    plays it on (surround71 through cards/USB-Audio.conf's route: FC to output 3, RL to 5). */
+struct ToneCase
+{
+    PipeWireRig::Profile profile;
+    const char* position;
+    std::size_t output;
+};
+
+std::string profileName (PipeWireRig::Profile profile)
+{
+    switch (profile)
+    {
+        case PipeWireRig::Profile::surround71:
+            return "Surround71";
+        case PipeWireRig::Profile::proAudio:
+            return "ProAudio";
+        case PipeWireRig::Profile::stereo:
+            break;
+    }
+
+    return "Stereo";
+}
+
+class AProfilesSink : public ::testing::TestWithParam<ToneCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ (rig.start(), "");
+        rig.useInThisProcess();
+        graph = platform::PipeWireAudioGraph::connect();
+    }
+
+    PipeWireRig rig { { PipeWireRig::pelvanoSink (GetParam().profile) } };
+    std::unique_ptr<platform::AudioGraph> graph;
+};
+
+TEST_P (AProfilesSink, LightsTheOutputItPlaysOnAndNoOther)
+{
+    const auto tone = rig.playToneOn (PipeWireRig::pelvanoSink (GetParam().profile), GetParam().position, 60);
+    std::vector<float> peaks;
+
+    ASSERT_TRUE (eventually ([&]
+                             {
+        peaks = graph->getPeaks (pelvano()).value_or (std::vector<float>());
+        return GetParam().output < peaks.size() && peaks[GetParam().output] > 0.9f; }));
+
+    for (std::size_t output = 0; output < peaks.size(); ++output)
+    {
+        if (output != GetParam().output)
+        {
+            EXPECT_LT (peaks[output], 0.01f) << "output " << output + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Profiles, AProfilesSink,
+                          ::testing::Values (ToneCase { PipeWireRig::Profile::surround71, "FC", 2 },
+                                             ToneCase { PipeWireRig::Profile::surround71, "LFE", 3 },
+                                             ToneCase { PipeWireRig::Profile::surround71, "RL", 4 },
+                                             ToneCase { PipeWireRig::Profile::surround71, "SR", 7 },
+                                             ToneCase { PipeWireRig::Profile::proAudio, "AUX2", 2 },
+                                             ToneCase { PipeWireRig::Profile::proAudio, "AUX5", 5 },
+                                             ToneCase { PipeWireRig::Profile::stereo, "FR", 1 }),
+                          [] (const auto& info)
+                          { return profileName (info.param.profile) + info.param.position; });
+TEST (AProfileSwitch, MapsTheOutputsByTheNewProfilesChannels)
+{
+    PipeWireRig rig { { PipeWireRig::pelvanoSink (PipeWireRig::Profile::surround71) } };
+    ASSERT_EQ (rig.start(), "");
+    rig.useInThisProcess();
+    const auto graph = platform::PipeWireAudioGraph::connect();
+    ASSERT_TRUE (eventually ([&]
+                             { return graph->getSoftwareVolume (pelvano()) != nullptr; }));
+    graph->getPeaks (pelvano());
+
+    // The fifth channel is FC in the surround profile, which plays on output 3.
+    const auto proAudio = PipeWireRig::pelvanoSink (PipeWireRig::Profile::proAudio);
+    ASSERT_EQ (rig.switchProfile (0, proAudio), "");
+    const auto tone = rig.playToneOn (proAudio, "AUX4", 60);
+    std::vector<float> peaks;
+
+    ASSERT_TRUE (eventually ([&]
+                             {
+        peaks = graph->getPeaks (pelvano()).value_or (std::vector<float>());
+        return peaks.size() == 8 && peaks[4] > 0.9f; }));
+    EXPECT_LT (peaks[2], 0.01f);
 }
 } // namespace

@@ -106,11 +106,7 @@ private:
     std::condition_variable changed;
 };
 
-/** A sink of a second card, a kernel one, that is not the interface. */
-PipeWireRig::Sink otherCardSink()
-{
-    return { "other-sink", { { "api.alsa.card", "1" }, { "api.alsa.path", "hw:1" }, { "alsa.card_name", "Other Card" } } };
-}
+const std::atomic<bool> neverCancelled { false };
 
 /** Asks for a sink's peaks every 30 ms, as the platform's level poller does while an interface
     is bound. */
@@ -139,7 +135,7 @@ private:
     std::thread thread;
 };
 
-const linuxaudio::AlsaCard pelvanoCard { std::nullopt, "pelvano", "Pelvano" };
+const linuxaudio::AlsaCard pelvanoCard { 7, "hw:7", "Pelvano" };
 
 //==============================================================================
 /** A rig with the interface's sink and another card's, and the graph connected to it. */
@@ -152,7 +148,7 @@ protected:
         ASSERT_EQ (problem, "");
         rig.useInThisProcess();
 
-        auto connection = PipeWireGraph::connect (listener);
+        auto connection = PipeWireGraph::connect (listener, neverCancelled);
         ASSERT_NE (connection.graph, nullptr) << connection.problem;
         graph = std::move (connection.graph);
 
@@ -160,11 +156,13 @@ protected:
         ASSERT_TRUE (found.has_value());
         sink = *found;
 
-        const auto idInTheRig = rig.findNode ("pelvano-sink");
+        const auto idInTheRig = rig.findNode (PipeWireRig::pelvanoSink().name);
         ASSERT_EQ (idInTheRig, sink);
         ASSERT_TRUE (eventually ([this]
                                  { return graph->getChannelVolumes (sink).has_value(); }));
     }
+
+    std::string stateOfSink() const { return rig.stateOf (sink); }
 
     std::vector<float> volumesInPipeWire() const
     {
@@ -203,7 +201,7 @@ protected:
                 return change.first == sink && std::find (channels.begin(), channels.end(), channel) != channels.end(); }); });
     }
 
-    PipeWireRig rig { { PipeWireRig::pelvanoSink(), otherCardSink() } };
+    PipeWireRig rig { { PipeWireRig::pelvanoSink(), PipeWireRig::otherCardSink (1) } };
     RecordingListener listener;
     std::unique_ptr<PipeWireGraph> graph;
     NodeId sink = 0;
@@ -214,32 +212,50 @@ TEST_F (AGraph, FindsEachCardsSinkByItsAlsaPropertiesAndNoOther)
     const auto other = graph->findSinkOfCard ({ 1, "hw:1", "Other Card" });
 
     ASSERT_TRUE (other.has_value());
-    EXPECT_EQ (*other, rig.findNode ("other-sink"));
+    EXPECT_EQ (*other, rig.findNode (PipeWireRig::otherCardSink (1).name));
     EXPECT_FALSE (graph->findSinkOfCard ({ 4, "hw:4", "Pelvano" }).has_value());
     EXPECT_FALSE (graph->findSinkOfCard ({ std::nullopt, "absent", "Absent" }).has_value());
 }
 
 //==============================================================================
-TEST_F (AGraph, OffersTheAllowedRatesTheSinkTakes)
+TEST_F (AGraph, RunsAtTheDesktopsOwnRateOnStockSettings)
 {
-    EXPECT_EQ (graph->getAvailableSampleRates (sink), (std::vector<int> { 44100, 48000, 88200, 96000 }));
+    EXPECT_EQ (rig.readSetting ("clock.allowed-rates"), "[ 48000 ]");
+    EXPECT_EQ (graph->getDefaultRate(), 48000);
     EXPECT_EQ (graph->getSampleRate (sink), 48000);
 }
 
-TEST_F (AGraph, ForcesTheGraphsRateThroughTheSettings)
+/** Rates outside the stock allowed list, [ 48000 ], that the sink takes. */
+class AGraphForcingARate : public AGraph, public ::testing::WithParamInterface<int>
 {
-    ASSERT_TRUE (graph->setSampleRate (sink, 96000));
+};
+
+TEST_P (AGraphForcingARate, ForcesItThroughTheSettingsWhateverTheAllowedList)
+{
+    ASSERT_TRUE (graph->setSampleRate (sink, GetParam()));
 
     EXPECT_TRUE (eventually ([this]
-                             { return rig.readSetting ("clock.force-rate") == "96000"; }));
+                             { return rig.readSetting ("clock.force-rate") == std::to_string (GetParam()); }));
     EXPECT_TRUE (eventually ([this]
-                             { return graph->getSampleRate (sink) == 96000; }));
+                             { return graph->getSampleRate (sink) == GetParam(); }));
 }
 
-TEST_F (AGraph, RefusesARateTheGraphDoesNotAllow)
+INSTANTIATE_TEST_SUITE_P (Rates, AGraphForcingARate, ::testing::Values (44100, 88200, 96000, 192000));
+
+TEST_F (AGraph, GivesTheForcedRateBackForTheDesktopsOwnRate)
 {
-    EXPECT_FALSE (graph->setSampleRate (sink, 192000));
-    EXPECT_FALSE (graph->setSampleRate (sink, 12345));
+    ASSERT_TRUE (graph->setSampleRate (sink, 96000));
+    ASSERT_TRUE (eventually ([this]
+                             { return rig.readSetting ("clock.force-rate") == "96000"; }));
+
+    ASSERT_TRUE (graph->setSampleRate (sink, 48000));
+    EXPECT_TRUE (eventually ([this]
+                             { return rig.readSetting ("clock.force-rate") == "0"; }));
+}
+
+TEST_F (AGraph, RefusesARateTheSinkCannotTake)
+{
+    EXPECT_FALSE (graph->setSampleRate (sink, 1000000));
     EXPECT_EQ (rig.readSetting ("clock.force-rate"), "0");
 }
 
@@ -251,13 +267,13 @@ class AGraphWhoseRateAnotherProgramForces : public AGraph, public ::testing::Wit
 TEST_P (AGraphWhoseRateAnotherProgramForces, ReportsTheRateAndShowsIt)
 {
     const auto running = GetParam();
-    std::optional<PeakAsker> meters;
+    std::unique_ptr<linuxtest::ChildProgram> tone;
 
     if (running)
     {
-        meters.emplace (*graph, sink);
+        tone = rig.playTone (PipeWireRig::pelvanoSink().name, 60);
         ASSERT_TRUE (eventually ([this]
-                                 { return rig.readProp (sink, "channelVolumes").has_value() && rig.run ({ "pw-cli", "info", std::to_string (sink) }).output.find ("\"running\"") != std::string::npos; }));
+                                 { return stateOfSink() == "running"; }));
     }
 
     const auto before = listener.read ([] (const RecordingListener& l)
@@ -277,6 +293,23 @@ TEST_P (AGraphWhoseRateAnotherProgramForces, ReportsTheRateAndShowsIt)
         EXPECT_TRUE (eventually ([this]
                                  { return graph->getSampleRate (sink) == 48000; }));
     }
+}
+
+TEST_F (AGraph, LetsTheSinkSuspendAtSilenceWhileItsMetersAreAskedFor)
+{
+    PeakAsker meters (*graph, sink);
+    {
+        const auto tone = rig.playTone (PipeWireRig::pelvanoSink().name, 60);
+        ASSERT_TRUE (eventually ([this]
+                                 { return stateOfSink() == "running" && graph->isMetering (sink); }));
+    }
+
+    // WirePlumber suspends a sink 5 s after it went idle.
+    EXPECT_TRUE (eventually ([this]
+                             { return stateOfSink() == "suspended"; },
+                             10s))
+        << stateOfSink();
+    EXPECT_TRUE (graph->isMetering (sink));
 }
 
 INSTANTIATE_TEST_SUITE_P (SinkStates, AGraphWhoseRateAnotherProgramForces, ::testing::Values (false, true),
@@ -354,7 +387,7 @@ protected:
         if (HasFatalFailure())
             return;
 
-        tone = rig.playTone ("pelvano-sink", 60);
+        tone = rig.playTone (PipeWireRig::pelvanoSink().name, 60);
     }
 
     bool peaksBecome (const std::function<bool (const std::vector<float>&)>& check)
@@ -376,26 +409,20 @@ TEST_F (AMeteredSink, PeaksNearFullScaleForAFullScaleTone)
         << ::testing::PrintToString (graph->getPeaks (sink));
 }
 
-TEST_F (AMeteredSink, PeaksLowerAfterALowerSoftwareVolume)
+// On stock settings (monitor.channel-volumes false) the monitor taps the sink before its own
+// volume and mute, so its peaks stay at what the sink is given: the machine applies them itself.
+TEST_F (AMeteredSink, PeaksStayAtWhatTheSinkIsGivenAfterALowerVolumeOrAMute)
 {
     ASSERT_TRUE (peaksBecome ([] (const auto& peaks)
                               { return peaks[3] > 0.95f; }));
     ASSERT_TRUE (graph->setChannelVolume (sink, 3, 0.1f));
-
-    EXPECT_TRUE (peaksBecome ([] (const auto& peaks)
-                              { return peaks[3] > 0.09f && peaks[3] < 0.11f && peaks[4] > 0.95f; }))
-        << ::testing::PrintToString (graph->getPeaks (sink));
-}
-
-TEST_F (AMeteredSink, PeaksAtZeroWhenMuted)
-{
-    ASSERT_TRUE (peaksBecome ([] (const auto& peaks)
-                              { return peaks[0] > 0.95f; }));
     ASSERT_TRUE (graph->setMute (sink, true));
+    ASSERT_TRUE (eventually ([this]
+                             { return rig.readProp (sink, "mute") == "true"; }));
 
+    std::this_thread::sleep_for (200ms);
     EXPECT_TRUE (peaksBecome ([] (const auto& peaks)
-                              { return std::all_of (peaks.begin(), peaks.end(), [] (float p)
-                                                    { return p == 0.0f; }); }))
+                              { return peaks[3] > 0.95f && peaks[0] > 0.95f; }))
         << ::testing::PrintToString (graph->getPeaks (sink));
 }
 
@@ -439,7 +466,7 @@ TEST (AGraphWithoutPipeWire, IsNotAvailableAndSaysWhy)
     rig.useInThisProcess();
     RecordingListener listener;
 
-    const auto connection = PipeWireGraph::connect (listener);
+    const auto connection = PipeWireGraph::connect (listener, neverCancelled);
 
     EXPECT_EQ (connection.graph, nullptr);
     EXPECT_NE (connection.problem.find ("no PipeWire session"), std::string::npos) << connection.problem;

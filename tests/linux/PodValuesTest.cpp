@@ -85,11 +85,4 @@ TEST_F (AnEnumFormat, OffersOneFixedRate)
     EXPECT_FALSE (linuxaudio::readFormatRate (*linuxaudio::buildMute (builder, false)).has_value());
 }
 
-TEST (OfferedRates, AreTheAllowedRatesThatAnOfferAccepts)
-{
-    const std::vector<RateOffer> offers { { 0, 0, { 44100 } }, { 48000, 96000, {} } };
-
-    EXPECT_EQ (linuxaudio::offeredRatesWithin (offers, { 32000, 44100, 48000, 88200, 192000 }), (std::vector<int> { 44100, 48000, 88200 }));
-    EXPECT_TRUE (linuxaudio::offeredRatesWithin ({}, { 48000 }).empty());
-}
 } // namespace

@@ -10,10 +10,16 @@ const std::string* find (const NodeProperties& node, const std::string& key)
     return found == node.end() ? nullptr : &found->second;
 }
 
-bool isOnKernelCard (const NodeProperties& node, int index)
+bool isOnKernelCard (const NodeProperties& node, int index, const NodeProperties* device)
 {
-    const auto* card = find (node, "api.alsa.card");
-    return card != nullptr && *card == std::to_string (index);
+    const auto number = std::to_string (index);
+
+    for (const auto* key : { "api.alsa.pcm.card", "alsa.card" })
+        if (const auto* card = find (node, key))
+            return *card == number;
+
+    const auto* card = device != nullptr ? find (*device, "api.alsa.card") : nullptr;
+    return card != nullptr && *card == number;
 }
 
 /** "hw:2,0" plays on control device "hw:2"; a configured PCM usually shares its card's name. */
@@ -34,7 +40,7 @@ bool carriesCardName (const NodeProperties& node, const std::string& name)
 }
 } // namespace
 
-bool isSinkOfCard (const NodeProperties& node, const AlsaCard& card)
+bool isSinkOfCard (const NodeProperties& node, const AlsaCard& card, const NodeProperties* device)
 {
     const auto* mediaClass = find (node, "media.class");
 
@@ -42,7 +48,7 @@ bool isSinkOfCard (const NodeProperties& node, const AlsaCard& card)
         return false;
 
     if (card.index.has_value())
-        return isOnKernelCard (node, *card.index);
+        return isOnKernelCard (node, *card.index, device);
 
     return isOnDevice (node, card.controlDevice) || carriesCardName (node, card.name);
 }

@@ -2,13 +2,12 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace linuxaudio
 {
 /** The graph-wide clock keys of PipeWire's "settings" metadata, as its property events leave
-    them: the rate the graph runs at by default, the rate forced on it (0: none) and the rates it
-    may switch to. */
+    them: the rate the graph runs at by default and the rate forced on it (0: none). The rates
+    the graph may switch to by itself do not limit a forced rate, so they are not kept. */
 class ClockSettings final
 {
 public:
@@ -18,14 +17,8 @@ public:
     int defaultRate() const { return clockRate; }
     int forcedRate() const { return forceRate; }
 
-    /** The rates the graph may run at; the default rate alone while none are listed. */
-    std::vector<int> allowedRates() const;
-
 private:
     int clockRate = 0, forceRate = 0;
-    std::vector<int> allowed;
 };
 
-/** The integers of a list such as "[ 44100, 48000 ]", in order. */
-std::vector<int> parseRateList (const std::string& text);
 } // namespace linuxaudio

@@ -3,18 +3,35 @@
 #include "machines/linux/pipewire/PodValues.h"
 
 #include <pipewire/pipewire.h>
+#include <spa/debug/types.h>
 #include <spa/param/audio/format-utils.h>
+#include <spa/param/audio/type-info.h>
+
+#include <algorithm>
 
 namespace linuxaudio
 {
-OutputMeter::OutputMeter (pw_core& core, const std::string& sinkSerial, std::uint32_t channelCount) :
-    channels (channelCount)
+namespace
 {
+std::uint32_t channelIdOf (const std::string& position)
+{
+    const auto* type = spa_debug_type_find_short (spa_type_audio_channel, position.c_str());
+    return type != nullptr ? type->type : (std::uint32_t) SPA_AUDIO_CHANNEL_UNKNOWN;
+}
+} // namespace
+
+OutputMeter::OutputMeter (pw_core& core, const std::string& sinkSerial, const std::vector<std::string>& positions) :
+    channels ((std::uint32_t) std::min<std::size_t> (positions.size(), SPA_AUDIO_MAX_CHANNELS))
+{
+    if (channels == 0)
+        return;
+
     auto* properties = pw_properties_new (PW_KEY_MEDIA_TYPE, "Audio",
                                           PW_KEY_MEDIA_CATEGORY, "Capture",
                                           PW_KEY_NODE_NAME, "pelvano-meters",
                                           PW_KEY_STREAM_CAPTURE_SINK, "true",
                                           PW_KEY_STREAM_DONT_REMIX, "true",
+                                          PW_KEY_NODE_PASSIVE, "true",
                                           PW_KEY_TARGET_OBJECT, sinkSerial.c_str(),
                                           nullptr);
     stream = pw_stream_new (&core, "Pelvano meters", properties);
@@ -35,7 +52,9 @@ OutputMeter::OutputMeter (pw_core& core, const std::string& sinkSerial, std::uin
     spa_audio_info_raw format {};
     format.format = SPA_AUDIO_FORMAT_F32;
     format.channels = channels;
-    format.flags = SPA_AUDIO_FLAG_UNPOSITIONED;
+
+    for (std::uint32_t i = 0; i < channels; ++i)
+        format.position[i] = channelIdOf (positions[i]);
 
     std::uint8_t buffer[512];
     auto builder = SPA_POD_BUILDER_INIT (buffer, sizeof (buffer));

@@ -6,17 +6,20 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace linuxaudio
 {
-/** A capture stream on a sink's monitor, which carries what the sink plays after its software
-    volume and before any hardware volume, and the peaks of what it brought in. Channels are
-    taken one to one, never remixed. Lives on the PipeWire loop: made, read and destroyed with
+/** A capture stream on a sink's monitor and the peaks of what it brought in. On stock settings
+    the monitor carries what the sink is given, before its own volume and mute and before any
+    hardware volume. Channels are taken one to one by position, never remixed. The stream is
+    passive, so that it never keeps the sink from suspending at silence. Lives on the PipeWire loop: made, read and destroyed with
     the loop locked; its window is guarded of its own, whichever thread processes the stream. */
 class OutputMeter final
 {
 public:
-    OutputMeter (pw_core& core, const std::string& sinkSerial, std::uint32_t channels);
+    /** Positions as the sink's audio.position names them ("FL", "AUX0" ...). */
+    OutputMeter (pw_core& core, const std::string& sinkSerial, const std::vector<std::string>& positions);
     ~OutputMeter();
 
     bool isConnected() const { return stream != nullptr; }

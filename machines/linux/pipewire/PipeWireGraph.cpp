@@ -1,5 +1,7 @@
 #include "machines/linux/pipewire/PipeWireGraph.h"
 
+#include "machines/linux/pipewire/CardDevice.h"
+#include "machines/linux/pipewire/ChannelLayout.h"
 #include "machines/linux/pipewire/ClockSettings.h"
 #include "machines/linux/pipewire/NotificationQueue.h"
 #include "machines/linux/pipewire/OutputMeter.h"
@@ -9,6 +11,7 @@
 #include <pipewire/pipewire.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -52,8 +55,9 @@ constexpr int answerSeconds = 3;
     the loop's thread holds it whenever it calls back, and every call of the graph takes it. */
 struct PipeWireGraph::Session final : private SinkNode::Reports
 {
-    explicit Session (Listener& listenerToTell) :
-        listener (listenerToTell) {}
+    Session (Listener& listenerToTell, const std::atomic<bool>& cancelledFlag) :
+        listener (listenerToTell),
+        cancelled (cancelledFlag) {}
 
     ~Session()
     {
@@ -64,6 +68,7 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
 
         meters.clear();
         sinks.clear();
+        devices.clear();
 
         if (meterCheck != nullptr)
             pw_loop_destroy_source (pw_thread_loop_get_loop (loop), meterCheck);
@@ -130,21 +135,29 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
         // The globals, then each bound object's info, then the parameters it subscribed to.
         for (int reports = 0; reports < 3; ++reports)
             if (! roundTrip())
-                return lost ? "PipeWire went away while connecting" : "PipeWire does not answer";
+                return lost ? "PipeWire went away while connecting" : cancelled ? "connecting was cancelled"
+                                                                                : "PipeWire does not answer";
 
         return {};
     }
 
     //==============================================================================
-    /** Waits with the loop locked, from a thread other than the loop's. */
+    /** Waits with the loop locked, from a thread other than the loop's; a tenth of a second at
+        most once cancelled. */
     bool roundTrip()
     {
+        constexpr std::int64_t slice = 100000000; // ns
         roundTripDone = false;
         roundTripSeq = pw_core_sync (core, PW_ID_CORE, roundTripSeq);
 
-        while (! roundTripDone && ! lost)
-            if (pw_thread_loop_timed_wait (loop, answerSeconds) != 0)
+        for (std::int64_t waited = 0; ! roundTripDone && ! lost && ! cancelled; waited += slice)
+        {
+            timespec until {};
+            pw_thread_loop_get_time (loop, &until, slice);
+
+            if (pw_thread_loop_timed_wait_full (loop, &until) != 0 && waited >= answerSeconds * 1000000000LL)
                 return false;
+        }
 
         return roundTripDone && ! lost;
     }
@@ -210,6 +223,9 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
             SinkNode::Reports& reports = session;
             session.sinks[id] = std::make_unique<SinkNode> (*pw_thread_loop_get_loop (session.loop), *session.registry, id, serial == nullptr ? std::to_string (id) : serial, reports);
         }
+        else if (equals (type, PW_TYPE_INTERFACE_Device) && equals (lookup (properties, PW_KEY_MEDIA_CLASS), "Audio/Device"))
+            session.devices[id] = std::make_unique<CardDevice> (*session.registry, id, [&session]
+                                                                { session.propertiesChanged (0); });
         else if (equals (type, PW_TYPE_INTERFACE_Metadata) && equals (lookup (properties, PW_KEY_METADATA_NAME), "settings"))
             session.bindSettings (id);
     }
@@ -223,7 +239,7 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
 
         session.meters.erase (id);
 
-        if (session.sinks.erase (id) > 0)
+        if (session.sinks.erase (id) + session.devices.erase (id) > 0)
             session.tell ([] (Listener& l)
                           { l.sinkNodesChanged(); });
     }
@@ -281,7 +297,7 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
         // Every setting is forgotten, whichever of them held a value.
         auto changed = false;
 
-        for (const auto* name : { "clock.rate", "clock.force-rate", "clock.allowed-rates" })
+        for (const auto* name : { "clock.rate", "clock.force-rate" })
             changed = clock.apply (name, nullptr) || changed;
 
         return changed;
@@ -297,9 +313,17 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
         return found == sinks.end() ? nullptr : found->second.get();
     }
 
-    std::vector<int> availableRates (const SinkNode& sink) const
+    /** The Device a node belongs to, where the graph knows it. */
+    const NodeProperties* deviceOf (const SinkNode& sink) const
     {
-        return offeredRatesWithin (sink.getRateOffers(), clock.allowedRates());
+        const auto& properties = sink.getProperties();
+        const auto id = properties.find (PW_KEY_DEVICE_ID);
+
+        if (id == properties.end())
+            return nullptr;
+
+        const auto device = devices.find ((std::uint32_t) std::strtoul (id->second.c_str(), nullptr, 10));
+        return device == devices.end() ? nullptr : &device->second->getProperties();
     }
 
     //==============================================================================
@@ -357,6 +381,7 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
 
     //==============================================================================
     Listener& listener;
+    const std::atomic<bool>& cancelled;
     std::unique_ptr<NotificationQueue> notifications = std::make_unique<NotificationQueue>();
 
     pw_thread_loop* loop = nullptr;
@@ -374,14 +399,15 @@ struct PipeWireGraph::Session final : private SinkNode::Reports
     ClockSettings clock;
 
     std::map<NodeId, std::unique_ptr<SinkNode>> sinks;
+    std::map<std::uint32_t, std::unique_ptr<CardDevice>> devices;
     std::map<NodeId, std::unique_ptr<OutputMeter>> meters;
     spa_source* meterCheck = nullptr;
 };
 
 //==============================================================================
-PipeWireGraph::Connection PipeWireGraph::connect (Listener& listener)
+PipeWireGraph::Connection PipeWireGraph::connect (Listener& listener, const std::atomic<bool>& cancelled)
 {
-    auto session = std::make_unique<Session> (listener);
+    auto session = std::make_unique<Session> (listener, cancelled);
     auto problem = session->open();
 
     if (! problem.empty())
@@ -405,7 +431,7 @@ std::optional<NodeId> PipeWireGraph::findSinkOfCard (const AlsaCard& card) const
         return std::nullopt;
 
     for (const auto& [id, sink] : session->sinks)
-        if (isSinkOfCard (sink->getProperties(), card))
+        if (isSinkOfCard (sink->getProperties(), card, session->deviceOf (*sink)))
             return id;
 
     return std::nullopt;
@@ -427,11 +453,17 @@ std::optional<int> PipeWireGraph::getSampleRate (NodeId node) const
     return rate > 0 ? std::optional<int> (rate) : std::nullopt;
 }
 
-std::vector<int> PipeWireGraph::getAvailableSampleRates (NodeId node) const
+NodeProperties PipeWireGraph::getProperties (NodeId node) const
 {
     const LoopLock locked (session->loop);
     const auto* sink = session->findSink (node);
-    return sink == nullptr ? std::vector<int>() : session->availableRates (*sink);
+    return sink == nullptr ? NodeProperties() : sink->getProperties();
+}
+
+int PipeWireGraph::getDefaultRate() const
+{
+    const LoopLock locked (session->loop);
+    return session->clock.defaultRate();
 }
 
 bool PipeWireGraph::setSampleRate (NodeId node, int rate)
@@ -442,12 +474,15 @@ bool PipeWireGraph::setSampleRate (NodeId node, int rate)
     if (sink == nullptr || session->settings == nullptr)
         return false;
 
-    const auto rates = session->availableRates (*sink);
+    const auto& offers = sink->getRateOffers();
 
-    if (std::find (rates.begin(), rates.end(), rate) == rates.end())
+    if (std::none_of (offers.begin(), offers.end(), [rate] (const RateOffer& offer)
+                      { return offer.accepts (rate); }))
         return false;
 
-    return pw_metadata_set_property (session->settings, PW_ID_CORE, "clock.force-rate", nullptr, std::to_string (rate).c_str()) >= 0;
+    // The desktop's own rate is no rate to force: the setting is given back.
+    const auto forced = rate == session->clock.defaultRate() ? 0 : rate;
+    return pw_metadata_set_property (session->settings, PW_ID_CORE, "clock.force-rate", nullptr, std::to_string (forced).c_str()) >= 0;
 }
 
 std::optional<std::vector<float>> PipeWireGraph::getChannelVolumes (NodeId node) const
@@ -486,7 +521,6 @@ bool PipeWireGraph::setMute (NodeId node, bool muted)
 
 std::vector<float> PipeWireGraph::getPeaks (NodeId node)
 {
-    constexpr std::uint32_t meteredChannels = 8;
     const LoopLock locked (session->loop);
     const auto* sink = session->findSink (node);
 
@@ -497,7 +531,7 @@ std::vector<float> PipeWireGraph::getPeaks (NodeId node)
 
     if (meter == nullptr)
     {
-        meter = std::make_unique<OutputMeter> (*session->core, sink->getSerial(), meteredChannels);
+        meter = std::make_unique<OutputMeter> (*session->core, sink->getSerial(), channelPositionsOf (sink->getProperties()));
         session->watchMeters();
     }
 

@@ -3,6 +3,7 @@
 #include "machines/linux/pipewire/CardMatch.h"
 #include "machines/linux/pipewire/SoftwareVolume.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,9 +55,9 @@ public:
         std::string problem;
     };
 
-    /** Connects to the user's PipeWire session and waits (a few seconds at most) until the
-        nodes and settings that are there have been reported. */
-    static Connection connect (Listener& listener);
+    /** Connects to the user's PipeWire session and waits (a few seconds at most, a tenth of a
+        second once cancelled) until the nodes and settings that are there have been reported. */
+    static Connection connect (Listener& listener, const std::atomic<bool>& cancelled);
 
     ~PipeWireGraph();
 
@@ -69,11 +70,15 @@ public:
         node is not running. */
     std::optional<int> getSampleRate (NodeId node) const;
 
-    /** The rates the node offers that the graph's clock settings allow, in their order. */
-    std::vector<int> getAvailableSampleRates (NodeId node) const;
+    /** The node's properties as it last told them; none for a node the graph does not have. */
+    NodeProperties getProperties (NodeId node) const;
 
-    /** Forces the whole graph to this rate (the settings metadata's clock.force-rate); refused
-        for a rate the node cannot take. */
+    /** The desktop's own rate (the settings' clock.rate), 0 while unknown. */
+    int getDefaultRate() const;
+
+    /** Forces the whole graph to this rate (the settings metadata's clock.force-rate), whatever
+        rates the graph's settings allow, as PipeWire does; the desktop's own rate gives the
+        setting back (0). Refused for a rate the node cannot take. */
     bool setSampleRate (NodeId node, int rate);
 
     //==============================================================================
@@ -87,8 +92,9 @@ public:
     bool setMute (NodeId node, bool muted);
 
     //==============================================================================
-    /** Each channel's peak (linear, absolute) over the last 60 ms of what the sink plays, before
-        any hardware volume. The first ask starts capturing the sink, so it answers nothing until
+    /** Each of the node's channels' peak (linear, absolute) over the last 60 ms of what the sink
+        plays, in the node's channel order, as its monitor carries it: on stock settings before
+        the node's own volume and mute, and before any hardware volume. The first ask starts capturing the sink, so it answers nothing until
         the first block came in; capturing stops once nobody asked for a second. */
     std::vector<float> getPeaks (NodeId node);
 

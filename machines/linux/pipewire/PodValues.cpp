@@ -94,18 +94,6 @@ std::optional<RateOffer> readOfferedRates (const spa_pod& format)
     return offer;
 }
 
-std::vector<int> offeredRatesWithin (const std::vector<RateOffer>& offers, const std::vector<int>& allowed)
-{
-    std::vector<int> rates;
-
-    for (const auto rate : allowed)
-        if (std::any_of (offers.begin(), offers.end(), [rate] (const RateOffer& offer)
-                         { return offer.accepts (rate); }))
-            rates.push_back (rate);
-
-    return rates;
-}
-
 spa_pod* buildChannelVolumes (spa_pod_builder& builder, const std::vector<float>& amplitudes)
 {
     spa_pod_frame frame;

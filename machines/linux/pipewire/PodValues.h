@@ -34,9 +34,6 @@ std::optional<int> readFormatRate (const spa_pod& format);
 /** The rates an EnumFormat object offers; nothing when it names none. */
 std::optional<RateOffer> readOfferedRates (const spa_pod& format);
 
-/** Of the allowed rates, in their order, those that one of the offers accepts. */
-std::vector<int> offeredRatesWithin (const std::vector<RateOffer>& offers, const std::vector<int>& allowed);
-
 /** Props objects of one key each, built into the builder's buffer. */
 spa_pod* buildChannelVolumes (spa_pod_builder& builder, const std::vector<float>& amplitudes);
 spa_pod* buildMute (spa_pod_builder& builder, bool muted);

@@ -1,5 +1,7 @@
 #include "machines/linux/pipewire/SinkNode.h"
 
+#include "machines/linux/pipewire/CardDevice.h"
+
 #include <pipewire/pipewire.h>
 #include <spa/param/param.h>
 #include <spa/pod/builder.h>
@@ -154,11 +156,7 @@ void SinkNode::takeVolume (const VolumeProps& reported)
 
 void SinkNode::takeProperties (const spa_dict& dictionary)
 {
-    NodeProperties next;
-    const spa_dict_item* item = nullptr;
-
-    spa_dict_for_each (item, &dictionary)
-        next[item->key] = item->value == nullptr ? "" : item->value;
+    auto next = toProperties (dictionary);
 
     if (next == properties)
         return;

@@ -119,6 +119,14 @@ void WindowProbe::requestClose (XWindowId window) const
     XFlush (connection);
 }
 
+void WindowProbe::setMinimisedByWindowManager (XWindowId window, bool minimised) const
+{
+    const auto state = XInternAtom (connection, "WM_STATE", False);
+    const long value[] = { minimised ? IconicState : NormalState, None };
+    XChangeProperty (connection, window, state, state, 32, PropModeReplace, (const unsigned char*) value, 2);
+    XFlush (connection);
+}
+
 juce::Image WindowProbe::capture (juce::Rectangle<int> area) const
 {
     auto* shot = XGetImage (connection, DefaultRootWindow (connection), area.getX(), area.getY(),

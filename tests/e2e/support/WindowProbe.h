@@ -26,6 +26,10 @@ public:
     /** Asks the window to close, as the title bar's close button does. */
     void requestClose (XWindowId window) const;
 
+    /** Sets the window's WM_STATE as a window manager does when it minimises the window
+        (iconic) or shows it again (normal); a bare X server has no window manager to do it. */
+    void setMinimisedByWindowManager (XWindowId window, bool minimised) const;
+
     /** What the screen shows inside the area, as an RGB image. */
     juce::Image capture (juce::Rectangle<int> screenArea) const;
 

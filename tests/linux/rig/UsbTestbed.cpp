@@ -98,6 +98,16 @@ void UsbTestbed::plugOtherDevice()
     g_free (usb);
 }
 
+void UsbTestbed::writeStreamFile (int cardIndex, const std::string& text)
+{
+    gchar* root = umockdev_testbed_get_root_dir (testbed);
+    const auto folder = std::string (root) + "/proc/asound/card" + std::to_string (cardIndex);
+    g_free (root);
+
+    g_mkdir_with_parents (folder.c_str(), 0755);
+    std::ofstream (folder + "/stream0") << text;
+}
+
 void UsbTestbed::showRunningStream (int cardIndex, int rate)
 {
     gchar* root = umockdev_testbed_get_root_dir (testbed);

@@ -47,6 +47,9 @@ public:
     /** The kernel shows a stream of the card running at this rate, as its /proc files do. */
     void showRunningStream (int cardIndex, int rate);
 
+    /** The kernel's USB-audio driver describes the card's streams in this text (stream0). */
+    void writeStreamFile (int cardIndex, const std::string& text);
+
 private:
     _UMockdevTestbed* testbed = nullptr;
     std::string usbPath, cardPath;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Screen pixels per unit of the component's layout: the desktop's scale on top of the one the
+    window system applies. 1 until the component is on the screen. */
+double pixelDensityOf (const juce::Component& component);
+
+/** The area of a picture drawn at that density that shows this area of the layout. */
+juce::Rectangle<int> pixelAreaOf (juce::Rectangle<int> layoutArea, double density);
