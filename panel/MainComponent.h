@@ -20,6 +20,7 @@
 
 #include <array>
 #include <bitset>
+#include <chrono>
 
 /** The mixer panel: the whole content of the main window. Its look comes from two full-size
     backgrounds, an unlit one and a lit twin, from which the controls cut their pictures.
@@ -238,6 +239,8 @@ private:
     void releaseMute (int channelIndex);
     void writeMutes();
     void writeChannelVolumes();
+    void pushStoredVolumes();
+    void writeStoredVolume (int channelIndex);
     void writeMovedChannels();
     void applyMasterMove();
     void moveChannelWithMaster (int channelIndex, double move);
@@ -245,6 +248,7 @@ private:
     void showMasterLevels();
     void takeChannelVolume (int channelIndex, double decibels);
     void writeChannelVolume (int channelIndex, double decibels);
+    bool readChannelVolume (int channelIndex, float& decibels) const;
     void writeFactoryDeviceState();
     bool isChannelMuted (int channelIndex) const;
     double getFaderValue (int channelIndex) const;
@@ -299,6 +303,9 @@ private:
 
     // A reset asked for while no interface was bound, carried out when one arrives.
     bool factoryResetPending = false;
+
+    // When the interface last arrived: see handlePropertyChange.
+    std::chrono::steady_clock::time_point arrivedAt {};
 
     // Rate changes, which can wait for the interface; declared last, so that it ends first.
     juce::ThreadPool rateChanges { 1 };

@@ -111,6 +111,38 @@ void MainComponent::writeMutes()
     startTimer (ownWriteGuardTimer, 100);
 }
 
+void MainComponent::pushStoredVolumes()
+{
+    // Only the channels that differ, so that the echo of this push ends it.
+    auto wrote = false;
+
+    for (int i = 0; i < 2 * sliderGroups.size(); ++i)
+    {
+        const auto stored = isChannelMuted (i) ? muteFloorDecibels : getChannelVolume (i);
+        Float32 decibels = 0.0f;
+
+        if (! readChannelVolume (i, decibels) || decibels != (Float32) stored)
+        {
+            writeStoredVolume (i);
+            wrote = true;
+        }
+    }
+
+    if (wrote)
+    {
+        ownWritePending = true;
+        startTimer (ownWriteGuardTimer, 100);
+    }
+}
+
+void MainComponent::writeStoredVolume (int channelIndex)
+{
+    // The interface may hold any volume for a muted channel: the mute is applied too.
+    const auto muted = isChannelMuted (channelIndex);
+    writeChannelVolume (channelIndex, muted ? muteFloorDecibels : getChannelVolume (channelIndex));
+    mutesOnInterface.set ((size_t) channelIndex, muted);
+}
+
 void MainComponent::writeChannelVolumes()
 {
     forgetMasterShortfallOfMovedChannels();
@@ -155,6 +187,12 @@ void MainComponent::applyMasterMove()
     {
         moveChannelWithMaster (2 * g, moveLeft);
         moveChannelWithMaster (2 * g + 1, moveRight);
+
+        // A linked pair moves the partner by the fader's distance from these: left stale, the
+        // next move of a clamped pair would raise the partner by the master's move as well.
+        auto& group = *sliderGroups[g];
+        group.leftValue = group.leftSlider.getValue();
+        group.rightValue = group.rightSlider.getValue();
     }
 
     writeMovedChannels();

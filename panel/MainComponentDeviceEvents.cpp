@@ -1,5 +1,6 @@
 #include "panel/MainComponent.h"
 
+#include "device/ArrivalRestore.h"
 #include "device/AudioBinding.h"
 #include "device/Registration.h"
 
@@ -71,6 +72,8 @@ void MainComponent::handleDeviceEvent (Quor_CallbackEvent event)
 
 void MainComponent::handleDeviceArrival()
 {
+    arrivedAt = std::chrono::steady_clock::now();
+
     // What was reset before the interface came replaces what was stored, so that the arrival
     // restores and pushes the reset instead.
     if (factoryResetPending)
@@ -84,12 +87,8 @@ void MainComponent::handleDeviceArrival()
 
     for (int i = 0; i < 2 * sliderGroups.size(); ++i)
     {
-        // The interface may hold any volume for a muted channel: the mute is applied too.
-        if (isChannelMuted (i))
-            writeChannelVolume (i, muteFloorDecibels);
-
-        mutesOnInterface.set ((size_t) i, isChannelMuted (i));
-        setHWVolumeAndDbLabel (i, getChannelVolume (i));
+        writeStoredVolume (i);
+        dbLabels[i]->setText (formatDecibels (getChannelVolume (i)), juce::dontSendNotification);
     }
 
     restoreVolumeSlidersUI();
@@ -135,6 +134,12 @@ void MainComponent::handlePropertyChange()
     {
         changedDuringOwnWrite = true;
     }
+    // Soon after an arrival, another program restores the volumes it saved for the interface, at
+    // a moment of its own: the stored state wins, pushed again.
+    else if (std::chrono::steady_clock::now() - arrivedAt < arrivalRestoreWindow)
+    {
+        pushStoredVolumes();
+    }
     else
     {
         readDeviceVolumes();
@@ -148,13 +153,9 @@ void MainComponent::readDeviceVolumes()
 {
     for (int i = 0; i < (int) hwVolumes.size(); ++i)
     {
-        const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (i + 1) };
-        Float32 decibels = 0.0f;
-        UInt32 size = sizeof (decibels);
-        const auto status = AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels);
-
         // A channel that could not be read keeps what the panel last knew of it.
-        volumesRead.set ((size_t) i, status == kAudioHardwareNoError);
+        Float32 decibels = 0.0f;
+        volumesRead.set ((size_t) i, readChannelVolume (i, decibels));
 
         if (volumesRead[(size_t) i])
             hwVolumes[(size_t) i] = decibels;
@@ -164,4 +165,11 @@ void MainComponent::readDeviceVolumes()
         fadersAtVolumeRead[(size_t) i] = getFaderValue (i);
 
     writtenSinceVolumeRead.reset();
+}
+
+bool MainComponent::readChannelVolume (int channelIndex, float& decibels) const
+{
+    const AudioObjectPropertyAddress address { kAudioDevicePropertyVolumeDecibels, kAudioDevicePropertyScopeOutput, (UInt32) (channelIndex + 1) };
+    UInt32 size = sizeof (decibels);
+    return AudioObjectGetPropertyData (gOutAudioObjectID, &address, 0, nullptr, &size, &decibels) == kAudioHardwareNoError;
 }

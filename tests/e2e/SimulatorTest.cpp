@@ -69,6 +69,7 @@ protected:
         startPanelAtFullSize();
         ASSERT_NE (panelWindow, 0u);
         ASSERT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls did not show";
+        waitPastTheArrivalRestore();
     }
 
     PanelProcess* simulator = nullptr;

@@ -1,5 +1,6 @@
 #include "support/LinuxPanel.h"
 #include "panel/PanelBackgrounds.h"
+#include "rig/RouteRestoreStandIn.h"
 #include "support/RateReadOut.h"
 
 namespace
@@ -80,6 +81,41 @@ TEST_F (LinuxPanel, RemovalHidesTheControlsAndANewArrivalGetsTheStoredFaders)
     EXPECT_TRUE (waitForDb ("pelvano", 0, [] (float decibels)
                             { return decibels == -30.0f; }))
         << "the panel wrote its stored state back";
+}
+
+TEST_F (LinuxPanel, AfterAnArrivalTheCardHoldsThePanelsValuesThoughTheRouteRestoreLandsAroundThePush)
+{
+    startPanelOnRig();
+    setWithAmixer ("-30dB,0dB");
+    ASSERT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the panel followed the change";
+    usb.unplugPelvano();
+    alsa.removeCard ("pelvano");
+    ASSERT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), true)) << "the controls hid";
+
+    // The card comes back as it left the factory; the restore lands before and after the push.
+    usb.plugPelvanoBeforeItsCard (AlsaRig::pelvanoCardIndex);
+    alsa.restoreCard ("pelvano");
+    {
+        const RouteRestoreStandIn restore (alsa);
+        usb.makeCardUsable();
+        ASSERT_TRUE (WindowProbe::waitFor ([&]
+                                           { return restore.getRestores() == 2; },
+                                           livenessTimeoutMs))
+            << "the second restore came after the panel's push";
+    }
+
+    const auto holdsThePanelsValues = [this]
+    {
+        for (int channel = 0; channel < 8; ++channel)
+            if (alsa.readDb ("pelvano", channel) != (channel == 0 ? -30.0f : 0.0f))
+                return false;
+
+        return true;
+    };
+
+    EXPECT_TRUE (WindowProbe::waitFor (holdsThePanelsValues, livenessTimeoutMs));
+    waitPastTheArrivalRestore();
+    EXPECT_TRUE (holdsThePanelsValues()) << "and keeps them";
 }
 
 TEST_F (LinuxPanel, LetsTheComputerSleepAndTakesANewLockAfterTheWake)

@@ -139,6 +139,7 @@ TEST_F (PanelDeviceEvents, RemovalStoresTheStateTheControlsHeld)
 TEST_F (PanelDeviceEvents, AQuietPanelFollowsAnotherProgramsChangeWithoutWritingBack)
 {
     startPanel();
+    waitPastTheArrivalRestore();
     const auto writesBefore = countVolumeWrites();
 
     changeVolumeAsAnotherProgram (5, -20.0f);
@@ -147,6 +148,20 @@ TEST_F (PanelDeviceEvents, AQuietPanelFollowsAnotherProgramsChangeWithoutWriting
     EXPECT_EQ (panel->ch56->leftSlider.getValue(), -20.0);
     EXPECT_EQ (panel->dbLabels[4]->getText(), "-20.0 dB");
     EXPECT_EQ (countVolumeWrites(), writesBefore);
+}
+
+TEST_F (PanelDeviceEvents, AVolumeRestoredByAnotherProgramRightAfterTheArrivalIsAnsweredWithTheStoredState)
+{
+    storeSettings (faders ({ { "CH12Left", "-30" } }));
+    startPanel();
+
+    changeVolumeAsAnotherProgram (1, -23.9f);
+    changeVolumeAsAnotherProgram (6, -23.9f);
+    settle();
+
+    EXPECT_EQ (deviceVolume (1), -30.0f);
+    EXPECT_EQ (deviceVolume (6), 0.0f);
+    EXPECT_EQ (panel->ch12->leftSlider.getValue(), -30.0);
 }
 
 TEST_F (PanelDeviceEvents, EventCodesOutsideTheHandledOnesChangeNothing)
@@ -184,6 +199,7 @@ TEST_P (FollowUps, MoveUnmutedFadersAndReleaseMutesThatWereRaised)
     const auto& c = GetParam();
     storeSettings (faders ({ { "CH34Left", "-20" }, { "CH34Right", "-20" }, { "link34", "false" } }));
     startPanel();
+    waitPastTheArrivalRestore();
     auto& mute = *panel->muteButtons[c.channel - 1];
     auto& fader = c.channel == 3 ? panel->ch34->leftSlider : panel->ch34->rightSlider;
 
@@ -216,6 +232,7 @@ INSTANTIATE_TEST_SUITE_P (
 TEST_F (PanelDeviceEvents, AValueBelowTheRangeIsRememberedByTheGroup)
 {
     startPanel();
+    waitPastTheArrivalRestore();
     changeVolumeAsAnotherProgram (2, -80.0f);
     settle();
 
@@ -265,6 +282,7 @@ protected:
 TEST_P (FollowUpAfterTheUsersMove, NeverTakesBackAFaderThePanelHasWrittenSinceTheChange)
 {
     startPanel();
+    waitPastTheArrivalRestore();
 
     switch (GetParam().order)
     {

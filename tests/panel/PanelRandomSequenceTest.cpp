@@ -1,14 +1,18 @@
 // Random sequences of what the user, other programs and the machine do to a running panel, seeded
-// and so reproducible, checked against what the user and the other programs last asked for. The
-// suite runs a few short ones; PELVANO_RANDOM_SEQUENCE_SECONDS runs new seeds for that long.
+// and so reproducible, checked against what the user and the other programs last asked for.
+// Another program's change soon after an arrival is a restore, answered with the stored state and
+// so not asked for; one later is. The suite runs a few short ones; PELVANO_RANDOM_SEQUENCE_SECONDS
+// runs new seeds for that long.
 #include "FailingVolumeReads.h"
 #include "PanelTest.h"
 
+#include "device/ArrivalRestore.h"
 #include "machines/simulated/SimulatedDevices.h"
 #include "platform/MachineSelection.h"
 
 #include <array>
 #include <bitset>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -45,7 +49,7 @@ protected:
     bool runSequence (std::int64_t seed, int steps)
     {
         random.setSeed (seed);
-        startPanel();
+        startPanelNotingTheArrival();
         asked = {};
         masterOwed = {};
         readMutes();
@@ -83,7 +87,7 @@ private:
             case 4:
                 return moveTheMaster();
             case 5:
-                return changeAsAnotherProgram (randomChannel());
+                return changeAsAnotherProgram (randomChannel(), isWithinTheRestoreWindow());
             case 6:
                 return changeDuringTheUsersMove();
             case 7:
@@ -166,7 +170,7 @@ private:
         }
     }
 
-    void changeAsAnotherProgram (int channel)
+    void changeAsAnotherProgram (int channel, bool restore)
     {
         static constexpr float volumes[] { 0.0f, -6.0f, -20.3f, -30.0f, -45.5f, -63.5f, -96.0f };
         auto volume = volumes[random.nextInt ((int) std::size (volumes))];
@@ -174,8 +178,13 @@ private:
         if (deviceVolume (channel + 1) == volume)
             volume = volume == 0.0f ? -12.0f : 0.0f;
 
-        log << "other program sets " << channel + 1 << " to " << volume << "; ";
+        log << "other program " << (restore ? "restores " : "sets ") << channel + 1 << " to " << volume << "; ";
         changeVolumeAsAnotherProgram (channel + 1, volume);
+        settle();
+        readMutes();
+
+        if (restore)
+            return;
 
         // The panel takes the volume unless a mute holds the channel at or below the floor.
         asked.loudestAllowed[(size_t) channel] = volume;
@@ -185,21 +194,19 @@ private:
             asked.levels[(size_t) channel] = volume;
             masterOwed[(size_t) channel] = 0.0;
         }
-
-        settle();
-        readMutes();
     }
 
     void changeDuringTheUsersMove()
     {
         const auto moved = randomChannel();
         const auto other = (moved + 2 + 2 * random.nextInt (3)) % 8;
+        const auto restore = isWithinTheRestoreWindow();
         log << "during the move: ";
         moveWithoutWaiting (moved, randomFaderValue());
         pumpUntil ([this]
                    { return panel->ownWritePending; },
                    10000);
-        changeAsAnotherProgram (other);
+        changeAsAnotherProgram (other, restore);
     }
 
     void changeWhileAReadFails()
@@ -207,8 +214,9 @@ private:
         const auto changed = randomChannel();
         const auto unreadable = (changed + 1 + random.nextInt (7)) % 8;
         log << "channel " << unreadable + 1 << " unreadable: ";
+        const auto restore = isWithinTheRestoreWindow();
         failing->failReadsOf ({ (std::uint32_t) unreadable + 1 });
-        changeAsAnotherProgram (changed);
+        changeAsAnotherProgram (changed, restore);
         failing->failReadsOf ({});
     }
 
@@ -226,7 +234,7 @@ private:
         // Killed, the panel saves nothing more: the file holds what its last save wrote.
         panel->appProperties.getUserSettings()->setNeedsToBeSaved (false);
         panel = nullptr;
-        startPanel();
+        startPanelNotingTheArrival();
         masterOwed = {};
 
         // It came back with one of the states since that save, each channel no louder than the
@@ -242,7 +250,9 @@ private:
     void replug()
     {
         log << "replug; ";
+        arrivalBegan = std::chrono::steady_clock::now();
         ASSERT_TRUE (replugTheInterface());
+        arrivalShown = std::chrono::steady_clock::now();
         pushedOnArrival();
     }
 
@@ -254,6 +264,29 @@ private:
             masterOwed[(size_t) channel] = 0.0;
 
         askLevel (channel, decibels);
+    }
+
+    void startPanelNotingTheArrival()
+    {
+        arrivalBegan = std::chrono::steady_clock::now();
+        startPanel();
+        arrivalShown = std::chrono::steady_clock::now();
+    }
+
+    /** Whether another program's change made now lands within the restore window after the last
+        arrival. Near the window's end the panel's clock may fall on either side of it, so the
+        sequence waits until it is well past; no change is made that close to the edge. */
+    bool isWithinTheRestoreWindow()
+    {
+        constexpr std::chrono::milliseconds margin { 200 };
+
+        if (std::chrono::steady_clock::now() - arrivalBegan < arrivalRestoreWindow - margin)
+            return true;
+
+        while (std::chrono::steady_clock::now() - arrivalShown < arrivalRestoreWindow + margin)
+            pumpMessages (20);
+
+        return false;
     }
 
     void askLevel (int channel, double decibels)
@@ -309,6 +342,8 @@ private:
     // Per channel, the part of the master's moves its range could not take: a move back gives it
     // back, until the channel moves by itself or the panel starts again.
     std::array<double, 8> masterOwed {};
+    // The panel's own moment of the last arrival lies between these two.
+    std::chrono::steady_clock::time_point arrivalBegan, arrivalShown;
 };
 
 TEST_F (RandomSequences, NeverPlayAChannelLouderThanAsked)

@@ -48,6 +48,7 @@ TEST_F (PanelState, AMutedChannelThatAnotherProgramRaisesTakesItsVolume)
 {
     storeSettings ({ { "mute7", "true" }, { "mute8", "true" } });
     startPanel();
+    waitPastTheArrivalRestore();
     ASSERT_EQ (deviceVolume (7), -63.5f);
 
     changeVolumeAsAnotherProgram (7, -30.0f);
@@ -68,6 +69,7 @@ TEST_F (PanelState, AChannelMutedByTheMasterThatAnotherProgramRaisesIsReleasedAl
 {
     storeSettings ({ { "linkMaster", "false" } });
     startPanel();
+    waitPastTheArrivalRestore();
     click (*panel->muteMasterL);
     ASSERT_EQ (deviceVolume (3), -63.5f);
 
@@ -95,6 +97,7 @@ TEST_P (VolumesNoFaderHolds, AreStoredAndPushedBackAsTheInterfaceHadThem)
 {
     const auto volume = GetParam().second;
     startPanel();
+    waitPastTheArrivalRestore();
     click (*panel->link56);
 
     changeVolumeAsAnotherProgram (5, volume);
@@ -121,6 +124,7 @@ TEST_F (PanelState, AVolumeThatCannotBeReadKeepsTheLastKnownValue)
     platform::setMachine (failing);
     storeSettings ({ { "CH34Left", "-20" }, { "CH34Right", "-20" } });
     startPanel();
+    waitPastTheArrivalRestore();
 
     failing->failReadsOf ({ 3 });
     changeVolumeAsAnotherProgram (1, -10.0f);
@@ -138,6 +142,7 @@ TEST_F (PanelState, AVolumeThatCannotBeReadKeepsTheLastKnownValue)
 TEST_F (PanelState, AChangeThatLandsDuringThePanelsOwnWriteIsReadWhenItEnds)
 {
     startPanel();
+    waitPastTheArrivalRestore();
     fader (1).setValue (-30.0, juce::sendNotificationSync);
     ASSERT_TRUE (pumpUntil ([this]
                             { return panel->ownWritePending; },
@@ -185,6 +190,7 @@ TEST_P (WritesOfOneAction, LeaveTheChannelsItDoesNotChangeAlone)
     // Channel 7 at the floor, where a master move down leaves it.
     storeSettings ({ { "CH78Left", "-63.5" }, { "CH78Right", "-63.5" } });
     startPanel();
+    waitPastTheArrivalRestore();
     holdTheGuardOpen();
     changeVolumeAsAnotherProgram (7, -25.0f);
 

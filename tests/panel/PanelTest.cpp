@@ -1,5 +1,6 @@
 #include "PanelTest.h"
 
+#include "device/ArrivalRestore.h"
 #include "device/AudioBinding.h"
 #include "machines/simulated/SimulatedDevices.h"
 #include "platform/MachineSelection.h"
@@ -60,6 +61,11 @@ void PanelTest::startPanel (const std::function<void()>& beforeTheMessageLoopRun
     }
 
     settle();
+}
+
+void PanelTest::waitPastTheArrivalRestore()
+{
+    pumpMessages ((int) (arrivalRestoreWindow + std::chrono::milliseconds (100)).count());
 }
 
 void PanelTest::settle()

@@ -30,6 +30,11 @@ protected:
         the panel is built, before the message loop does, as the application's own start does. */
     void startPanel (const std::function<void()>& beforeTheMessageLoopRuns = {});
 
+    /** Soon after an arrival the panel answers another program's volume change with its stored
+        state (that program restoring what it saved): a test of how the panel follows one runs
+        the message loop until that time is over. */
+    void waitPastTheArrivalRestore();
+
     /** Handles every posted message and waits for both one-shot timers to have run. */
     void settle();
 

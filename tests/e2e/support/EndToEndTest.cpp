@@ -2,6 +2,7 @@
 
 #include "Xdotool.h"
 
+#include "device/ArrivalRestore.h"
 #include "panel/PanelBackgrounds.h"
 #include "support/RemoveFolder.h"
 #include "support/ScopedSettingsFolder.h"
@@ -134,6 +135,11 @@ XWindowId EndToEndTest::startPanelAndWaitForWindow (const juce::StringArray& arg
     const auto window = windows.waitForWindow (windowTitle, 20000);
     EXPECT_NE (window, 0u) << "the panel's window did not appear";
     return window;
+}
+
+void EndToEndTest::waitPastTheArrivalRestore()
+{
+    juce::Thread::sleep ((int) (arrivalRestoreWindow + std::chrono::milliseconds (250)).count());
 }
 
 PanelProcess& EndToEndTest::startPanelAtFullSize()

@@ -40,6 +40,11 @@ protected:
         window (kept in `panelWindow`) and for the interface to have arrived. */
     PanelProcess& startPanelAtFullSize();
 
+    /** Soon after an arrival the panel answers another program's volume change with its own
+        state (that program restoring what it saved): a test that plays another program changing
+        volumes waits here, once the controls show, until that time is over. */
+    static void waitPastTheArrivalRestore();
+
     /** Starts the panel again with the settings as they are; the window goes to `panelWindow`.
         Waits until the controls show, as they do once the interface has arrived. */
     PanelProcess& restartPanel();

@@ -31,6 +31,7 @@ void LinuxPanel::startPanelOnRig()
     panel = &startPanelAtFullSize();
     ASSERT_NE (panelWindow, 0u);
     ASSERT_TRUE (waitForArtwork (ch2KnobAtTop, getUnlitBackground(), false)) << "the controls did not show";
+    waitPastTheArrivalRestore();
 }
 
 bool LinuxPanel::waitForDb (const std::string& card, int channel, const std::function<bool (float)>& condition) const
