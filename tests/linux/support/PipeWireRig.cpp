@@ -27,6 +27,20 @@ std::string makeFolder()
     return ::mkdtemp (pattern.data()) == nullptr ? std::string() : pattern;
 }
 
+/** The one object with this id in a pw-dump listing. pw-dump picks objects by id or by serial,
+    so asking for one node can list another whose serial happens to be that number. */
+std::string dumpOfObject (const std::string& dump, std::uint32_t id)
+{
+    const std::string objectStart = "\n    \"id\": ";
+    const auto at = dump.find (objectStart + std::to_string (id) + ",");
+
+    if (at == std::string::npos)
+        return {};
+
+    const auto next = dump.find (objectStart, at + objectStart.size());
+    return dump.substr (at, next == std::string::npos ? std::string::npos : next - at);
+}
+
 std::string quoted (const std::string& text)
 {
     return "\"" + text + "\"";
@@ -448,7 +462,7 @@ std::string PipeWireRig::stateOf (std::uint32_t node) const
 
 std::optional<std::string> PipeWireRig::readProp (std::uint32_t node, const std::string& key) const
 {
-    const auto dump = run ({ "pw-dump", std::to_string (node) }).output;
+    const auto dump = dumpOfObject (run ({ "pw-dump", std::to_string (node) }).output, node);
     const auto props = dump.find ("\"Props\"");
     const auto at = props == std::string::npos ? props : dump.find (quoted (key) + ": ", props);
 
