@@ -189,7 +189,8 @@ TEST_P (MasterRoundTrips, AMoveAndItsReverseLeaveEveryChannelWhereItWasUnlessItM
         moveFader (panel->ch12->leftSlider, -60.0);
     else if (c.meanwhile == Meanwhile::anotherProgramChangesTheChannel)
     {
-        settle();
+        // Past the arrival's restore window, so the panel takes the change instead of answering it.
+        waitPastTheArrivalRestore();
         changeVolumeAsAnotherProgram (1, -40.0f);
         settle();
     }
