@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/QueuedWindowEvents.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstanceChannel.h"
+#include "controls/QueuedWindowEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

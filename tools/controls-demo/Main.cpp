@@ -4,6 +4,7 @@
 // once the window has been drawn.
 
 #include "controls/LevelMeter2.h"
+#include "controls/QueuedWindowEvents.h"
 #include "controls/SliderStereoGroup.h"
 #include "resources/PanelTypeface.h"
 
@@ -210,11 +211,18 @@ public:
     {
         usePanelTypeface();
         window = std::make_unique<DemoWindow>();
+        queuedWindowEvents = std::make_unique<QueuedWindowEvents>();
     }
-    void shutdown() override { window = nullptr; }
+    void shutdown() override
+    {
+        queuedWindowEvents = nullptr;
+        window = nullptr;
+    }
 
 private:
     std::unique_ptr<DemoWindow> window;
+    // The fader group asks where the pointer is, which can leave a click in Xlib's queue.
+    std::unique_ptr<QueuedWindowEvents> queuedWindowEvents;
 };
 } // namespace
 
