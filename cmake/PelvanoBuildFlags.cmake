@@ -24,6 +24,10 @@ if (PELVANO_SANITIZE)
     # Applied to everything, JUCE included, so that no object escapes the instrumentation.
     add_compile_options (-fsanitize=${PELVANO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options (-fsanitize=${PELVANO_SANITIZE})
+    # JUCE opens the X extension libraries itself and closes them before LeakSanitizer reports,
+    # which then cannot name them for the suppressions: keep them loaded to the end.
+    add_link_options (LINKER:--no-as-needed -l:libXext.so.6 -l:libXrandr.so.2 -l:libXcursor.so.1
+                      -l:libXinerama.so.1 LINKER:--as-needed)
 endif()
 
 # Warnings apply to our own targets only; JUCE's headers are included as system headers.
