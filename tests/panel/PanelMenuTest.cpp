@@ -274,7 +274,7 @@ TEST_F (PanelMenu, NoRateChangeWaitsOnTheMessageThread)
 
     panel->menuItemSelected (8451, 1);
     panel->setFactoryDefaults();
-    EXPECT_TRUE (pumpUntil ([&]
+    EXPECT_TRUE (pumpUntil ([watched = watched]
                             { return watched->rateWrites >= 6; },
                             10000))
         << "the arrival, the selection and the reset each write both sides";
