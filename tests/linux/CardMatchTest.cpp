@@ -24,7 +24,9 @@ struct MatchCase
 const NodeProperties kernelCardSink { { "media.class", "Audio/Sink" }, { "factory.name", "api.alsa.pcm.sink" }, { "api.alsa.path", "surround71:2" }, { "api.alsa.pcm.card", "2" }, { "alsa.card", "2" }, { "alsa.card_name", "Pelvano" }, { "api.alsa.card.name", "Pelvano" }, { "device.id", "41" } };
 const NodeProperties onlyAlsaCard { { "media.class", "Audio/Sink" }, { "api.alsa.path", "front:2" }, { "alsa.card", "2" } };
 const NodeProperties onlyItsDevice { { "media.class", "Audio/Sink" }, { "api.alsa.path", "front:2" }, { "device.id", "41" } };
+// A Device does carry api.alsa.card (WirePlumber copies only the keys under it onto its nodes).
 const NodeProperties deviceOfCard2 { { "media.class", "Audio/Device" }, { "api.alsa.card", "2" }, { "device.name", "alsa_card.usb-Quor_Sound_Systems_Pelvano-00" } };
+// No real node has the Device's key: the row holds that the machine no longer pairs by it.
 const NodeProperties nodeWithOldKey { { "media.class", "Audio/Sink" }, { "api.alsa.card", "2" } };
 const NodeProperties configuredCardSink { { "media.class", "Audio/Sink" }, { "api.alsa.path", "pelvano" }, { "alsa.card_name", "Pelvano" } };
 

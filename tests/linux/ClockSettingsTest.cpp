@@ -24,6 +24,7 @@ TEST (ClockSettings, KeepsTheDesktopsOwnRateApartFromTheForcedOne)
     ClockSettings clock;
 
     EXPECT_TRUE (clock.apply ("clock.rate", "48000"));
+    // Debian's own allowed list: it neither offers nor limits the rates the card is forced to.
     EXPECT_FALSE (clock.apply ("clock.allowed-rates", "[ 48000 ]"));
     EXPECT_TRUE (clock.apply ("clock.force-rate", "96000"));
     EXPECT_EQ (clock.defaultRate(), 48000);

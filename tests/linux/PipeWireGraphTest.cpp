@@ -220,6 +220,7 @@ TEST_F (AGraph, FindsEachCardsSinkByItsAlsaPropertiesAndNoOther)
 //==============================================================================
 TEST_F (AGraph, RunsAtTheDesktopsOwnRateOnStockSettings)
 {
+    // The rig keeps Debian's allowed list; this holds that nothing widened it.
     EXPECT_EQ (rig.readSetting ("clock.allowed-rates"), "[ 48000 ]");
     EXPECT_EQ (graph->getDefaultRate(), 48000);
     EXPECT_EQ (graph->getSampleRate (sink), 48000);

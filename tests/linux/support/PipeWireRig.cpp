@@ -167,7 +167,7 @@ PipeWireRig::Sink usbCardSink (int card, const std::string& cardName, const std:
              { { "media.class", "Audio/Device" },
                { "api.acp.auto-port", "false" },
                { "api.acp.auto-profile", "false" },
-               { "api.alsa.card", index },
+               { "api.alsa.card", index }, // on the Device, as a desktop has it; never on the node
                { "api.alsa.card.name", cardName },
                { "api.alsa.card.longname", longName },
                { "api.alsa.path", "hw:" + index },
