@@ -24,9 +24,7 @@ protected:
 
     XWindowId startAndWaitForWindow()
     {
-        startPanel();
-        panelWindow = windows.waitForWindow (windowTitle, 15000);
-        return panelWindow;
+        return panelWindow = startPanelAndWaitForWindow();
     }
 
     /** The bounds the window keeps over a second; nothing if they change meanwhile. */
@@ -123,8 +121,7 @@ TEST_F (UnderAWindowManager, ACornerDragKeepsTheContentsAspectWithinTheLimits)
 
 TEST_F (UnderAWindowManager, TheCloseRequestEndsThePanelWithItsStateSaved)
 {
-    auto& panel = startPanel();
-    panelWindow = windows.waitForWindow (windowTitle, 15000);
+    auto& panel = restartPanel();
     ASSERT_NE (panelWindow, 0u);
 
     windows.requestClose (panelWindow);

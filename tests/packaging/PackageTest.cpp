@@ -713,8 +713,11 @@ TEST_F (ReproduciblePackage, BuiltAgainInAnotherFolderLaterAndWithoutTheCompiler
 {
     const juce::File first (PELVANO_PACKAGE_DIR);
     const auto again = folder.getChildFile ("another/folder");
-    const auto built = runCommand ({ PELVANO_SOURCE_DIR "/tools/make-package.sh", pathOf (again) },
-                                   { { "DEB_BUILD_OPTIONS", "nocheck" }, { "CCACHE_DISABLE", "1" } }, 1500000);
+    const auto built = runCommand ({ "nice", "-n", "10", PELVANO_SOURCE_DIR "/tools/make-package.sh", pathOf (again) },
+                                   { { "DEB_BUILD_OPTIONS", "nocheck" },
+                                     { "CCACHE_DISABLE", "1" },
+                                     { "PELVANO_BUILD_JOBS", PELVANO_PACKAGE_BUILD_JOBS } },
+                                   1500000);
     ASSERT_EQ (built.exitCode, 0) << describe (built);
 
     const auto made = [] (const juce::File& in)

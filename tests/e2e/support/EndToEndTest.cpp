@@ -131,9 +131,10 @@ int EndToEndTest::runHw (const juce::StringArray& arguments, juce::String* outpu
 
 XWindowId EndToEndTest::startPanelAndWaitForWindow (const juce::StringArray& arguments)
 {
-    startPanel (arguments);
+    auto& panel = startPanel (arguments);
     const auto window = windows.waitForWindow (windowTitle, 20000);
-    EXPECT_NE (window, 0u) << "the panel's window did not appear";
+    EXPECT_NE (window, 0u) << "the panel's window did not appear (the panel "
+                           << (panel.isRunning() ? "runs" : "has ended") << "; windows: " << windows.describeWindows() << ")";
     return window;
 }
 
@@ -154,6 +155,7 @@ PanelProcess& EndToEndTest::restartPanel()
 {
     auto& process = startPanel();
     panelWindow = windows.waitForWindow (windowTitle, 20000);
+    EXPECT_NE (panelWindow, 0u) << "the panel's window did not appear (windows: " << windows.describeWindows() << ")";
 
     // The interface is reported once the message loop runs, so the controls come a little later.
     if (panelWindow != 0)

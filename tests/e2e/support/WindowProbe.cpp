@@ -61,6 +61,16 @@ juce::Array<XWindowId> WindowProbe::findAllWindows() const
     return found;
 }
 
+juce::String WindowProbe::describeWindows() const
+{
+    juce::StringArray seen;
+
+    for (const auto window : findAllWindows())
+        seen.add ("\"" + getTitle (window) + "\" at " + getBounds (window).toString());
+
+    return seen.isEmpty() ? juce::String ("none") : seen.joinIntoString ("; ");
+}
+
 XWindowId WindowProbe::waitForWindow (const juce::String& title, int timeoutMs) const
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

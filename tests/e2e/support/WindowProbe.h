@@ -14,6 +14,9 @@ public:
     /** Every mapped top-level window, lowest first. */
     juce::Array<XWindowId> findAllWindows() const;
 
+    /** Each mapped top-level window's title and bounds, for a failure's message. */
+    juce::String describeWindows() const;
+
     /** Waits until exactly one mapped window with this title exists; 0 if none appeared. */
     XWindowId waitForWindow (const juce::String& title, int timeoutMs) const;
 
