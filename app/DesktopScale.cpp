@@ -25,51 +25,42 @@ double findXftDpi (const juce::String& xResources)
 }
 } // namespace
 
-double findDesktopScale (const juce::String& gdkScale, const juce::String& xResources)
+double findDesktopScale (const DesktopSettings& settings)
 {
-    auto scale = positiveNumber (gdkScale);
+    if (const auto scale = positiveNumber (settings.gdkScale); scale > 0.0)
+        return juce::jlimit (smallestScale, largestScale, scale);
 
-    if (scale == 0.0)
-        scale = findXftDpi (xResources) / standardDpi;
+    auto dpi = findXftDpi (settings.xResources);
 
-    return scale == 0.0 ? smallestScale : juce::jlimit (smallestScale, largestScale, scale);
+    if (dpi == 0.0)
+        dpi = juce::jmax (0, settings.xftDpi1024) / 1024.0;
+
+    const auto scale = juce::jmax ((double) settings.windowScalingFactor, dpi / standardDpi);
+    return juce::jlimit (smallestScale, largestScale, scale);
 }
 
-juce::String readXResources()
+bool applyDesktopScale (double wantedScale)
 {
-    auto* windowSystem = juce::XWindowSystem::getInstance();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    // JUCE takes the settings daemon's factor from its own connection, whenever it gets to the
+    // change there: brought up to date first, so that the global scale makes up JUCE's new factor.
+    if (auto* xSettings = juce::XWindowSystem::getInstance()->getXSettings())
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        xSettings->update();
+    }
 
-    if (display == nullptr)
-        return {};
-
-    const auto atom = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "RESOURCE_MANAGER");
-
-    if (atom == None)
-        return {};
-
-    auto& x11 = *juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock xLock;
-    const juce::XWindowSystemUtilities::GetXProperty property (display, x11.xDefaultRootWindow (display), atom, 0L, 100000L, false, XA_STRING);
-
-    if (! property.success || property.data == nullptr || property.actualFormat != 8)
-        return {};
-
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (property.data), (int) property.numItems);
-}
-
-void applyDesktopScale()
-{
     auto& desktop = juce::Desktop::getInstance();
     const auto* display = desktop.getDisplays().getPrimaryDisplay();
 
     if (display == nullptr)
-        return;
+        return false;
 
-    const auto wanted = findDesktopScale (juce::SystemStats::getEnvironmentVariable ("GDK_SCALE", {}), readXResources());
     const auto jucesOwn = display->scale / desktop.getGlobalScaleFactor();
-    const auto global = (float) (wanted / jucesOwn);
+    const auto global = (float) (wantedScale / jucesOwn);
 
-    if (! juce::approximatelyEqual (global, desktop.getGlobalScaleFactor()))
-        desktop.setGlobalScaleFactor (global);
+    if (juce::approximatelyEqual (global, desktop.getGlobalScaleFactor()))
+        return false;
+
+    desktop.setGlobalScaleFactor (global);
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/WindowManagerHints.h"
+#include "controls/PixelDensity.h"
 #include "panel/MainComponent.h"
 #include "platform/OutputLevels.h"
 #include "state/PanelSettings.h"
@@ -78,6 +79,42 @@ void PelvanoApplication::MainWindow::focusGained (FocusChangeType)
     // The window takes the focus when it is activated; the panel handles the keys.
     if (auto* content = getContentComponent())
         content->grabKeyboardFocus();
+}
+
+void PelvanoApplication::MainWindow::keepPlaceAcrossScaleChange (const std::function<void()>& scaleChange)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto& displays = desktop.getDisplays();
+    const auto densityOnScreen = [&]
+    {
+        const auto* display = displays.getPrimaryDisplay();
+        return display != nullptr ? display->scale : 1.0;
+    };
+
+    // JUCE's physical coordinates leave its global scale out: a window's place on the screen is
+    // its position times the global scale, taken to physical.
+    const auto before = densityOnScreen();
+    const auto bounds = getBounds();
+    const auto corner = displays.logicalToPhysical (bounds.getTopLeft().toFloat() * desktop.getGlobalScaleFactor());
+
+    // The sizes JUCE passes through on the way are no resizes of the manager's: the constrainer
+    // would keep their centres.
+    windowManagerResizes = nullptr;
+    scaleChange();
+
+    if (! juce::approximatelyEqual (densityOnScreen(), before))
+    {
+        auto moved = bounds.withPosition ((displays.physicalToLogical (corner) / desktop.getGlobalScaleFactor()).roundToInt());
+
+        // A window grown past the screen's edge is moved back onto it.
+        if (const auto* display = displays.getDisplayForRect (moved))
+            moved = moved.constrainedWithin (display->userArea);
+
+        setBounds (moved);
+        redrawAtPixelDensity (*this);
+    }
+
+    windowManagerResizes = std::make_unique<WindowManagerResizeConstrainer> (*this, *constrainer);
 }
 
 void PelvanoApplication::MainWindow::installConstrainer (int menuBarHeight)

@@ -25,6 +25,12 @@ public:
 
     BorderBoundsConstrainer* getBorderConstrainer() const noexcept { return constrainer.get(); }
 
+    /** Runs a change of the desktop's scale; where it changes how densely the window is drawn,
+        the window keeps its size in the layout's units (so it grows or shrinks on the screen
+        with the scale), its top-left corner stays on the same screen pixel unless the window
+        would then reach past the screen, and everything in it is drawn anew at the new density. */
+    void keepPlaceAcrossScaleChange (const std::function<void()>& scaleChange);
+
 private:
     /** The meters' levels are read only while the window can be seen. */
     void timerCallback() override;

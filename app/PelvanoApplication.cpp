@@ -73,7 +73,9 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
     MainComponent::startDecodingPictures();
     platform::setMachine (platform::createDefaultMachine());
     usePanelTypeface();
-    applyDesktopScale();
+    desktopSettings = std::make_unique<DesktopSettingsWatch> ([this]
+                                                              { followDesktopScale(); });
+    applyDesktopScale (findDesktopScale (desktopSettings->getSettings()));
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " v" + getApplicationVersion());
     queuedWindowEvents = std::make_unique<QueuedWindowEvents>();
     applyCommandLine (commandLine);
@@ -96,6 +98,18 @@ void PelvanoApplication::shutdown()
         panel->saveVolumeSlidersUI();
 
     mainWindow = nullptr;
+    desktopSettings = nullptr;
+}
+
+void PelvanoApplication::followDesktopScale()
+{
+    const auto wanted = findDesktopScale (desktopSettings->getSettings());
+
+    if (mainWindow != nullptr)
+        mainWindow->keepPlaceAcrossScaleChange ([wanted]
+                                                { applyDesktopScale (wanted); });
+    else
+        applyDesktopScale (wanted);
 }
 
 void PelvanoApplication::anotherInstanceStarted (const juce::String& commandLine)

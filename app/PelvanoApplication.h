@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DesktopSettingsWatch.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstanceChannel.h"
 #include "controls/QueuedWindowEvents.h"
@@ -33,12 +34,16 @@ private:
     MainComponent* getPanel() const;
     void applyCommandLine (const juce::String& commandLine);
 
+    /** Brings the window to the desktop's scale after the desktop's settings changed. */
+    void followDesktopScale();
+
     /** Ends a start that does not become the running panel, saying why on stderr. */
     void endStart (int exitCode, const juce::String& reason);
 
     // Declared first, so destroyed last: the claim is let go only once the state is saved.
     SingleInstanceChannel instanceChannel;
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<DesktopSettingsWatch> desktopSettings;
     std::unique_ptr<QueuedWindowEvents> queuedWindowEvents;
     std::unique_ptr<MainWindow> mainWindow;
 

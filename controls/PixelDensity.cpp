@@ -10,3 +10,13 @@ juce::Rectangle<int> pixelAreaOf (juce::Rectangle<int> layoutArea, double densit
 {
     return (layoutArea.toDouble() * density).toNearestInt();
 }
+
+void redrawAtPixelDensity (juce::Component& component)
+{
+    component.resized();
+
+    for (auto* child : component.getChildren())
+        redrawAtPixelDensity (*child);
+
+    component.repaint();
+}

@@ -6,5 +6,9 @@
     window system applies. 1 until the component is on the screen. */
 double pixelDensityOf (const juce::Component& component);
 
+/** Lays the component and everything in it out again where they stand, so that the pictures
+    each made for the screen's density are made anew after the desktop's scale changed. */
+void redrawAtPixelDensity (juce::Component& component);
+
 /** The area of a picture drawn at that density that shows this area of the layout. */
 juce::Rectangle<int> pixelAreaOf (juce::Rectangle<int> layoutArea, double density);

@@ -9,7 +9,7 @@ PELVANO_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache clang-format
     juce-modules-source fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox
+    xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox xsettingsd
     clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils appstream man-db lintian libglib2.0-bin
     build-essential debhelper devscripts xauth

@@ -2,30 +2,29 @@
 #include "panel/PanelBackgrounds.h"
 #include "resources/QuorBinaryData.h"
 #include "support/EndToEndTest.h"
+#include "support/SettingsDaemon.h"
 #include "support/Xdotool.h"
 
 namespace
 {
-struct ScaleCase
+/** How a desktop says its scale: the X resources' Xft.dpi (xrdb), a settings daemon's
+    XSETTINGS, or both; 0 leaves a value out. */
+struct DesktopSetting
 {
-    const char* name;
-    int xftDpi;
-    double scale;
+    int xftDpi = 0;
+    bool settingsDaemon = false;
+    SettingsDaemon::Settings daemonSettings {};
 };
 
-/** The panel started on a desktop whose X resources ask for a scale, as xrdb leaves them. */
-class DesktopScaling : public EndToEndTest,
-                       public ::testing::WithParamInterface<ScaleCase>
+DesktopSetting resources (int xftDpi)
 {
-protected:
-    void setXftDpi (int dpi) const
-    {
-        const auto resources = juce::File::createTempFile ("Xresources");
-        resources.replaceWithText ("Xft.dpi: " + juce::String (dpi) + "\n");
-        ASSERT_TRUE (runOnDisplay (server.getDisplayName(), "xrdb", { "-merge", resources.getFullPathName() })) << "xrdb does not run";
-        resources.deleteFile();
-    }
-};
+    return { xftDpi, false, {} };
+}
+
+DesktopSetting daemon (int windowScalingFactor, int xftDpi)
+{
+    return { 0, true, { windowScalingFactor, xftDpi } };
+}
 
 // The artwork's product name, which no control covers.
 const juce::Rectangle<int> productName { 400, 518, 256, 42 };
@@ -68,55 +67,168 @@ double bestKnobDistance (const juce::Image& shot, const juce::Image& knob, juce:
     return best;
 }
 
+/** The panel on a desktop whose settings ask for a scale. */
+class ScaledDesktop : public EndToEndTest
+{
+protected:
+    void setDesktop (const DesktopSetting& setting)
+    {
+        if (setting.xftDpi > 0)
+            setXftDpi (setting.xftDpi);
+
+        if (setting.settingsDaemon)
+        {
+            ASSERT_TRUE (settingsDaemon.publish (setting.daemonSettings)) << "xsettingsd does not publish";
+        }
+    }
+
+    void setXftDpi (int dpi) const
+    {
+        const auto file = juce::File::createTempFile ("Xresources");
+        file.replaceWithText ("Xft.dpi: " + juce::String (dpi) + "\n");
+        ASSERT_TRUE (runOnDisplay (server.getDisplayName(), "xrdb", { "-merge", file.getFullPathName() })) << "xrdb does not run";
+        file.deleteFile();
+    }
+
+    /** The default window at that scale: half the artwork wide, the artwork's half height and
+        the menu strip high, all times the scale; its artwork, meters and knobs drawn at that
+        size. A shot goes under the name. */
+    void expectWindowAtScale (double scale, const juce::String& shotName)
+    {
+        const auto strip = juce::roundToInt (menuStripHeight * scale);
+        const juce::Rectangle<int> artwork (0, strip, juce::roundToInt (374 * scale), juce::roundToInt (292 * scale));
+        EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                           { return windows.getBounds (panelWindow).getWidth() == artwork.getWidth() && windows.getBounds (panelWindow).getHeight() == strip + artwork.getHeight(); },
+                                           10000))
+            << "the window is " << windows.getBounds (panelWindow).toString() << " at " << scale;
+
+        // The comparison reads the shot below a strip of the unscaled height.
+        const auto shotBelowStrip = [&]
+        {
+            const auto shot = windows.capture (windows.getBounds (panelWindow));
+            return shot.getClippedImage (shot.getBounds().withTrimmedTop (strip - menuStripHeight));
+        };
+
+        const auto expected = rescaleBackground (getUnlitBackground(), artwork.getWidth(), artwork.getHeight());
+        const auto area = (productName.toDouble() * (artwork.getWidth() / 748.0)).toNearestInt();
+        EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                           { return distance (shotBelowStrip(), expected, area) < 12.0; },
+                                           10000))
+            << "mean distance " << distance (shotBelowStrip(), expected, area) << " at " << scale;
+
+        // The meter and the knob show every pixel of their pictures at that size, not a blur of a smaller one.
+        const auto toArtwork = artwork.getWidth() / 748.0;
+        const auto meter = (firstMeter.toDouble() * toArtwork).toNearestInt();
+        EXPECT_TRUE (WindowProbe::waitFor ([&]
+                                           { return distance (shotBelowStrip(), expected, meter) < 9.5; },
+                                           5000))
+            << "the meter is not drawn at the screen's density: " << distance (shotBelowStrip(), expected, meter) << " at " << scale;
+
+        const auto pairIsLinked = juce::ImageCache::getFromMemory (QUORBIN::temp_binary_data_8, QUORBIN::temp_binary_data_8Size);
+        const auto knob = rescaleCleanly (pairIsLinked, juce::roundToInt (22 * toArtwork), juce::roundToInt (33 * toArtwork));
+        const auto corners = (firstKnobCorners.toDouble() * toArtwork).toNearestInt().translated (0, strip);
+        const auto knobShot = windows.capture (windows.getBounds (panelWindow));
+        EXPECT_LT (bestKnobDistance (knobShot, knob, corners), 20.0) << "the knob is not drawn at the screen's density at " << scale;
+
+        saveScreenshot (windows.capture (windows.getBounds (panelWindow)), shotName);
+    }
+
+    SettingsDaemon settingsDaemon { server, juce::File (makeEnvironment()["HOME"]).getChildFile ("xsettingsd") };
+};
+
+struct ScaleCase
+{
+    const char* name;
+    DesktopSetting desktop;
+    double scale;
+};
+
+class DesktopScaling : public ScaledDesktop,
+                       public ::testing::WithParamInterface<ScaleCase>
+{
+};
+
 TEST_P (DesktopScaling, OpensAtTheSamePhysicalSizeAsOnANormalScreenAndShowsTheArtworkAtThatSize)
 {
     const auto& c = GetParam();
-    setXftDpi (c.xftDpi);
+    setDesktop (c.desktop);
 
     panelWindow = startPanelAndWaitForWindow();
     ASSERT_NE (panelWindow, 0u);
 
-    // The default window is half the artwork wide, the artwork's half height and the menu strip high.
-    const auto strip = juce::roundToInt (menuStripHeight * c.scale);
-    const juce::Rectangle<int> artwork (0, strip, juce::roundToInt (374 * c.scale), juce::roundToInt (292 * c.scale));
-    EXPECT_TRUE (WindowProbe::waitFor ([&]
-                                       { return windows.getBounds (panelWindow).getWidth() == artwork.getWidth() && windows.getBounds (panelWindow).getHeight() == strip + artwork.getHeight(); },
-                                       10000))
-        << "the window is " << windows.getBounds (panelWindow).toString();
-
-    // The comparison reads the shot below a strip of the unscaled height.
-    const auto shotBelowStrip = [&]
-    {
-        const auto shot = windows.capture (windows.getBounds (panelWindow));
-        return shot.getClippedImage (shot.getBounds().withTrimmedTop (strip - menuStripHeight));
-    };
-
-    const auto expected = rescaleBackground (getUnlitBackground(), artwork.getWidth(), artwork.getHeight());
-    const auto area = (productName.toDouble() * (artwork.getWidth() / 748.0)).toNearestInt();
-    EXPECT_TRUE (WindowProbe::waitFor ([&]
-                                       { return distance (shotBelowStrip(), expected, area) < 12.0; },
-                                       10000))
-        << "mean distance " << distance (shotBelowStrip(), expected, area);
-
-    // The meter and the knob show every pixel of their pictures at that size, not a blur of a smaller one.
-    const auto toArtwork = artwork.getWidth() / 748.0;
-    const auto meter = (firstMeter.toDouble() * toArtwork).toNearestInt();
-    EXPECT_LT (distance (shotBelowStrip(), expected, meter), 9.5) << "the meter is not drawn at the screen's density";
-
-    const auto pairIsLinked = juce::ImageCache::getFromMemory (QUORBIN::temp_binary_data_8, QUORBIN::temp_binary_data_8Size);
-    const auto knob = rescaleCleanly (pairIsLinked, juce::roundToInt (22 * toArtwork), juce::roundToInt (33 * toArtwork));
-    const auto corners = (firstKnobCorners.toDouble() * toArtwork).toNearestInt().translated (0, strip);
-    const auto knobShot = windows.capture (windows.getBounds (panelWindow));
-    EXPECT_LT (bestKnobDistance (knobShot, knob, corners), 20.0) << "the knob is not drawn at the screen's density";
-
-    saveScreenshot (windows.capture (windows.getBounds (panelWindow)), juce::String ("scaled-") + c.name);
+    expectWindowAtScale (c.scale, juce::String ("scaled-") + c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P (DesktopScaling,
                           DesktopScaling,
-                          ::testing::Values (ScaleCase { "At100Percent", 96, 1.0 },
-                                             ScaleCase { "At150Percent", 144, 1.5 },
-                                             ScaleCase { "At200Percent", 192, 2.0 }),
+                          ::testing::Values (ScaleCase { "At100Percent", resources (96), 1.0 },
+                                             ScaleCase { "At150Percent", resources (144), 1.5 },
+                                             ScaleCase { "At200Percent", resources (192), 2.0 },
+                                             // A settings daemon's factor or dpi without any X resource.
+                                             ScaleCase { "ASettingsDaemonsFactorOf2", daemon (2, 0), 2.0 },
+                                             ScaleCase { "ASettingsDaemonsFactorOf2And192Dpi", daemon (2, 192), 2.0 },
+                                             ScaleCase { "ASettingsDaemonsDpiOf144", daemon (0, 144), 1.5 }),
                           [] (const auto& info)
                           { return std::string (info.param.name); });
+
+struct ChangeCase
+{
+    const char* name;
+    DesktopSetting before;
+    double scaleBefore;
+    DesktopSetting after;
+    double scaleAfter;
+};
+
+class DesktopScaleChange : public ScaledDesktop,
+                           public ::testing::WithParamInterface<ChangeCase>
+{
+};
+
+TEST_P (DesktopScaleChange, IsFollowedWhileThePanelRunsWithTheWindowsCornerInPlace)
+{
+    const auto& c = GetParam();
+    setDesktop (c.before);
+
+    panelWindow = startPanelAndWaitForWindow();
+    ASSERT_NE (panelWindow, 0u);
+
+    // Near the screen's corner, the window has room to double.
+    const juce::Point<int> corner (40, 30);
+    ASSERT_TRUE (xdotool ({ "windowmove", juce::String (panelWindow), juce::String (corner.x), juce::String (corner.y) }));
+    ASSERT_TRUE (WindowProbe::waitFor ([&]
+                                       { return windows.getBounds (panelWindow).getTopLeft() == corner; },
+                                       5000));
+    expectWindowAtScale (c.scaleBefore, juce::String ("scale-change-before-") + c.name);
+
+    setDesktop (c.after);
+    expectWindowAtScale (c.scaleAfter, juce::String ("scale-change-after-") + c.name);
+    EXPECT_EQ (windows.getBounds (panelWindow).getTopLeft(), corner);
+}
+
+INSTANTIATE_TEST_SUITE_P (DesktopScaleChange,
+                          DesktopScaleChange,
+                          ::testing::Values (ChangeCase { "XftDpiFrom100To200Percent", resources (96), 1.0, resources (192), 2.0 },
+                                             ChangeCase { "XftDpiFrom200To150Percent", resources (192), 2.0, resources (144), 1.5 },
+                                             ChangeCase { "XftDpiFrom150To100Percent", resources (144), 1.5, resources (96), 1.0 },
+                                             ChangeCase { "SettingsDaemonFactorFrom1To2", daemon (1, 0), 1.0, daemon (2, 0), 2.0 },
+                                             ChangeCase { "SettingsDaemonFactorFrom2To1", daemon (2, 0), 2.0, daemon (1, 0), 1.0 },
+                                             ChangeCase { "SettingsDaemonDpiFrom100To150Percent", daemon (0, 96), 1.0, daemon (0, 144), 1.5 },
+                                             // The daemon starts after the panel, as when a desktop session comes up late.
+                                             ChangeCase { "ASettingsDaemonStartingLater", resources (96), 1.0, daemon (2, 0), 2.0 }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
+
+TEST_F (ScaledDesktop, AWindowThatAScaleChangeWouldTakePastTheScreensEdgeIsMovedBackOntoIt)
+{
+    setXftDpi (96);
+    panelWindow = startPanelAndWaitForWindow();
+    ASSERT_NE (panelWindow, 0u);
+    expectWindowAtScale (1.0, "scale-change-centred-before");
+
+    // Centred at 100 %, the doubled window would reach below the screen.
+    setXftDpi (192);
+    expectWindowAtScale (2.0, "scale-change-centred-after");
+    EXPECT_TRUE (server.getScreenBounds().contains (windows.getBounds (panelWindow))) << windows.getBounds (panelWindow).toString();
+}
 } // namespace
