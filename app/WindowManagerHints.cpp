@@ -28,8 +28,12 @@ void windowmanager::setSizeLimits (juce::ComponentPeer& peer, juce::Point<int> m
 
     if (auto* hints = x11.xAllocSizeHints())
     {
-        // The place and size are given again: the hints are one property, written whole.
-        const auto bounds = peer.getBounds();
+        // The place and size are given again: the hints are one property, written whole. The
+        // manager counts screen pixels, JUCE's own factor times the peer's units.
+        const auto factor = peer.getPlatformScaleFactor();
+        const auto bounds = (peer.getBounds().toDouble() * factor).toNearestInt();
+        minimum = (minimum.toDouble() * factor).roundToInt();
+        maximum = (maximum.toDouble() * factor).roundToInt();
         hints->flags = USSize | USPosition | PMinSize | PMaxSize;
         hints->x = bounds.getX();
         hints->y = bounds.getY();

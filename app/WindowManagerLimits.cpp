@@ -33,8 +33,13 @@ void WindowManagerLimits::update()
     if (const auto known = peer->getFrameSizeIfPresent())
         frame = *known;
 
-    limits.setSizeLimits (minimum.x + frame.getLeftAndRight(), minimum.y + frame.getTopAndBottom(),
-                          maximum.x + frame.getLeftAndRight(), maximum.y + frame.getTopAndBottom());
+    // JUCE multiplies these limits by its own factor and then takes the frame, in screen pixels,
+    // away: the frame is added in the peer's units.
+    const auto factor = peer->getPlatformScaleFactor();
+    const auto frameWidth = juce::roundToInt (frame.getLeftAndRight() / factor);
+    const auto frameHeight = juce::roundToInt (frame.getTopAndBottom() / factor);
+    limits.setSizeLimits (minimum.x + frameWidth, minimum.y + frameHeight,
+                          maximum.x + frameWidth, maximum.y + frameHeight);
 
     // Only the peer's: the window itself keeps constraining its content. JUCE writes the hints
     // from it at the manager's every resize.

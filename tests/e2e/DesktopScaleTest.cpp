@@ -3,6 +3,7 @@
 #include "resources/QuorBinaryData.h"
 #include "support/EndToEndTest.h"
 #include "support/SettingsDaemon.h"
+#include "support/WindowManager.h"
 #include "support/Xdotool.h"
 
 namespace
@@ -71,6 +72,12 @@ double bestKnobDistance (const juce::Image& shot, const juce::Image& knob, juce:
 class ScaledDesktop : public EndToEndTest
 {
 protected:
+    ScaledDesktop() = default;
+    explicit ScaledDesktop (int serverDotsPerInch) :
+        EndToEndTest (serverDotsPerInch)
+    {
+    }
+
     void setDesktop (const DesktopSetting& setting)
     {
         if (setting.xftDpi > 0)
@@ -216,6 +223,48 @@ INSTANTIATE_TEST_SUITE_P (DesktopScaleChange,
                                              ChangeCase { "SettingsDaemonDpiFrom100To150Percent", daemon (0, 96), 1.0, daemon (0, 144), 1.5 },
                                              // The daemon starts after the panel, as when a desktop session comes up late.
                                              ChangeCase { "ASettingsDaemonStartingLater", resources (96), 1.0, daemon (2, 0), 2.0 }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
+
+/** A 200 % desktop as it runs: the screen says 192 dpi and a window manager frames the window;
+    the desktop says its scale through the X resources or its settings daemon, and JUCE may then
+    apply a factor of its own, which the panel must not stack its scale on. */
+class ScaledDesktopUnderAWindowManager : public ScaledDesktop,
+                                         public ::testing::WithParamInterface<ScaleCase>
+{
+protected:
+    ScaledDesktopUnderAWindowManager() :
+        ScaledDesktop (192)
+    {
+    }
+
+    void SetUp() override
+    {
+        ScaledDesktop::SetUp();
+        windowManager = std::make_unique<WindowManager> (server, juce::File (makeEnvironment()["HOME"]));
+        ASSERT_TRUE (windowManager->isRunning()) << "openbox did not take the screen";
+    }
+
+    std::unique_ptr<WindowManager> windowManager;
+};
+
+TEST_P (ScaledDesktopUnderAWindowManager, OpensAtTheDesktopsScaleAndNotTwiceOver)
+{
+    const auto& c = GetParam();
+    setDesktop (c.desktop);
+
+    panelWindow = startPanelAndWaitForWindow();
+    ASSERT_NE (panelWindow, 0u);
+
+    // Near the screen's corner, so that the whole window can be seen.
+    ASSERT_TRUE (xdotool ({ "windowmove", juce::String (panelWindow), "20", "20" }));
+    expectWindowAtScale (c.scale, juce::String ("scaled-under-openbox-") + c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P (ScaledDesktopUnderAWindowManager,
+                          ScaledDesktopUnderAWindowManager,
+                          ::testing::Values (ScaleCase { "XftDpi192", resources (192), 2.0 },
+                                             ScaleCase { "SettingsDaemonFactor2And192Dpi", daemon (2, 192), 2.0 }),
                           [] (const auto& info)
                           { return std::string (info.param.name); });
 

@@ -35,6 +35,12 @@ int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rect
 } // namespace
 
 EndToEndTest::EndToEndTest() :
+    EndToEndTest (0)
+{
+}
+
+EndToEndTest::EndToEndTest (int serverDotsPerInch) :
+    server (serverDotsPerInch),
     root (juce::File::createTempFile ("pelvano-e2e"))
 {
     root.getChildFile ("home").createDirectory();

@@ -14,6 +14,9 @@ class EndToEndTest : public ::testing::Test
 {
 protected:
     EndToEndTest();
+
+    /** On a server that tells programs this screen density. */
+    explicit EndToEndTest (int serverDotsPerInch);
     ~EndToEndTest() override;
 
     void SetUp() override;

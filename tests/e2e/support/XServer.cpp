@@ -41,7 +41,7 @@ juce::String readLineWithin (int fd, int timeoutMs)
 }
 } // namespace
 
-XServer::XServer()
+XServer::XServer (int dotsPerInch)
 {
     int pipeEnds[2];
 
@@ -56,8 +56,14 @@ XServer::XServer()
         ::prctl (PR_SET_PDEATHSIG, SIGTERM);
         ::close (pipeEnds[0]);
         const auto fd = std::to_string (pipeEnds[1]);
-        ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
-                  "-nolisten", "tcp", "-noreset", (char*) nullptr);
+        const auto dpi = std::to_string (dotsPerInch);
+
+        if (dotsPerInch > 0)
+            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-dpi", dpi.c_str(),
+                      "-nolisten", "tcp", "-noreset", (char*) nullptr);
+        else
+            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
+                      "-nolisten", "tcp", "-noreset", (char*) nullptr);
         ::_exit (127);
     }
 

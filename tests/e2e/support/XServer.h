@@ -14,7 +14,8 @@ using XWindowId = unsigned long;
 class XServer final
 {
 public:
-    XServer();
+    /** The server tells programs its screen's density: 0 leaves Xvfb's own (about 96 dpi). */
+    explicit XServer (int dotsPerInch = 0);
     ~XServer();
 
     bool isRunning() const noexcept { return connection != nullptr; }
