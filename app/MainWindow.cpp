@@ -2,6 +2,7 @@
 
 #include "app/WindowManagerHints.h"
 #include "controls/PixelDensity.h"
+#include "controls/ScreenPlace.h"
 #include "panel/MainComponent.h"
 #include "platform/OutputLevels.h"
 #include "state/PanelSettings.h"
@@ -83,19 +84,16 @@ void PelvanoApplication::MainWindow::focusGained (FocusChangeType)
 
 void PelvanoApplication::MainWindow::keepPlaceAcrossScaleChange (const std::function<void()>& scaleChange)
 {
-    auto& desktop = juce::Desktop::getInstance();
-    const auto& displays = desktop.getDisplays();
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
     const auto densityOnScreen = [&]
     {
         const auto* display = displays.getPrimaryDisplay();
         return display != nullptr ? display->scale : 1.0;
     };
 
-    // JUCE's physical coordinates leave its global scale out: a window's place on the screen is
-    // its position times the global scale, taken to physical.
     const auto before = densityOnScreen();
     const auto bounds = getBounds();
-    const auto corner = displays.logicalToPhysical (bounds.getTopLeft().toFloat() * desktop.getGlobalScaleFactor());
+    const auto corner = layoutToScreen (bounds.getTopLeft());
 
     // The sizes JUCE passes through on the way are no resizes of the manager's: the constrainer
     // would keep their centres.
@@ -104,7 +102,7 @@ void PelvanoApplication::MainWindow::keepPlaceAcrossScaleChange (const std::func
 
     if (! juce::approximatelyEqual (densityOnScreen(), before))
     {
-        auto moved = bounds.withPosition ((displays.physicalToLogical (corner) / desktop.getGlobalScaleFactor()).roundToInt());
+        auto moved = bounds.withPosition (screenToLayout (corner));
 
         // A window grown past the screen's edge is moved back onto it.
         if (const auto* display = displays.getDisplayForRect (moved))
@@ -141,7 +139,7 @@ void PelvanoApplication::MainWindow::installConstrainer (int menuBarHeight)
 
 void PelvanoApplication::MainWindow::restorePosition (const juce::String& windowState, int menuBarHeight)
 {
-    if (restoreWindowStateFromString (windowState))
+    if (restoreWindowStateOnScreen (*this, windowState))
         return;
 
     // The default size is half the artwork, below the menu strip.

@@ -1,5 +1,6 @@
 #include "panel/MainComponent.h"
 
+#include "controls/ScreenPlace.h"
 #include "device/AudioBinding.h"
 #include "device/SampleRate.h"
 #include "state/PanelSettings.h"
@@ -17,7 +18,7 @@ void MainComponent::saveVolumeSlidersUI()
     auto* settings = appProperties.getUserSettings();
 
     if (auto* window = dynamic_cast<juce::ResizableWindow*> (getParentComponent()))
-        settings->setValue (windowPositionKey, juce::var (window->getWindowStateAsString()));
+        settings->setValue (windowPositionKey, juce::var (getWindowStateOnScreen (*window)));
 
     if (isInterfaceBound())
         storeControlState();

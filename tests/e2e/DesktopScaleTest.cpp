@@ -6,6 +6,8 @@
 #include "support/WindowManager.h"
 #include "support/Xdotool.h"
 
+#include <csignal>
+
 namespace
 {
 /** How a desktop says its scale: the X resources' Xft.dpi (xrdb), a settings daemon's
@@ -265,6 +267,55 @@ INSTANTIATE_TEST_SUITE_P (ScaledDesktopUnderAWindowManager,
                           ScaledDesktopUnderAWindowManager,
                           ::testing::Values (ScaleCase { "XftDpi192", resources (192), 2.0 },
                                              ScaleCase { "SettingsDaemonFactor2And192Dpi", daemon (2, 192), 2.0 }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
+
+struct PlaceCase
+{
+    const char* name;
+    int xftDpiBefore;
+    int xftDpiAfter;
+    double scaleAfter;
+};
+
+class SavedPlaceAcrossScales : public ScaledDesktop,
+                               public ::testing::WithParamInterface<PlaceCase>
+{
+};
+
+TEST_P (SavedPlaceAcrossScales, ComesBackAtTheSameScreenPixelAtAnotherScale)
+{
+    const auto& c = GetParam();
+    setXftDpi (c.xftDpiBefore);
+    auto& panel = startPanel();
+    panelWindow = windows.waitForWindow (windowTitle, 20000);
+    ASSERT_NE (panelWindow, 0u);
+
+    const juce::Point<int> corner (200, 150);
+    ASSERT_TRUE (xdotool ({ "windowmove", juce::String (panelWindow), juce::String (corner.x), juce::String (corner.y) }));
+    ASSERT_TRUE (WindowProbe::waitFor ([&]
+                                       { return windows.getBounds (panelWindow).getTopLeft() == corner; },
+                                       5000));
+
+    // The panel stores its place as it ends.
+    panel.sendSignal (SIGTERM);
+    ASSERT_EQ (panel.waitForExit (10000), std::optional<int> (0));
+
+    setXftDpi (c.xftDpiAfter);
+    restartPanel();
+    ASSERT_NE (panelWindow, 0u);
+    expectWindowAtScale (c.scaleAfter, juce::String ("saved-place-") + c.name);
+    // The layout's positions are whole units: at 150 % the nearest one may be a pixel or two off.
+    const auto offBy = windows.getBounds (panelWindow).getTopLeft() - corner;
+    EXPECT_LE (juce::jmax (std::abs (offBy.x), std::abs (offBy.y)), (int) std::ceil (c.scaleAfter))
+        << "at " << windows.getBounds (panelWindow).getTopLeft().toString() << ", stored as " << readSetting ("WindowPosition").value_or ("nothing");
+}
+
+INSTANTIATE_TEST_SUITE_P (SavedPlaceAcrossScales,
+                          SavedPlaceAcrossScales,
+                          ::testing::Values (PlaceCase { "StoredAt100ReadAt200Percent", 96, 192, 2.0 },
+                                             PlaceCase { "StoredAt200ReadAt150Percent", 192, 144, 1.5 },
+                                             PlaceCase { "StoredAt150ReadAt100Percent", 144, 96, 1.0 }),
                           [] (const auto& info)
                           { return std::string (info.param.name); });
 
