@@ -12,6 +12,7 @@ mach_port_t gMasterDevicePort = 0;
 IONotificationPortRef gNotifyPort = nullptr;
 CFRunLoopSourceRef gRunLoopSource = nullptr;
 io_iterator_t gPlugIter = 0;
+IOHIDDeviceRef gBoundHidDevice = nullptr;
 
 namespace
 {
@@ -48,6 +49,13 @@ bool isBound()
 {
     return gInAudioObjectID != 0 && gOutAudioObjectID != 0;
 }
+
+/** Another interface of the same kind arriving or leaving must not move the panel off the one
+    it shows. */
+bool isHeldByAnother (IOHIDDeviceRef device)
+{
+    return gBoundHidDevice != nullptr && gBoundHidDevice != device && isBound();
+}
 } // namespace
 
 void Handle_DeviceMatchingCallback (void* inContext, IOReturn, void*, IOHIDDeviceRef inIOHIDDeviceRef)
@@ -55,8 +63,16 @@ void Handle_DeviceMatchingCallback (void* inContext, IOReturn, void*, IOHIDDevic
     const auto identity = readHidIdentity (inIOHIDDeviceRef);
 
     // The product string only has to be there; the removal compares it.
-    if (identity.has_value() && hasInterfaceIds (*identity, *static_cast<const DeviceDescriptor*> (inContext)))
-        plugCallback (inContext, 0);
+    if (! identity.has_value() || ! hasInterfaceIds (*identity, *static_cast<const DeviceDescriptor*> (inContext)))
+        return;
+
+    if (isHeldByAnother (inIOHIDDeviceRef) && isBoundDeviceListed())
+        return;
+
+    plugCallback (inContext, 0);
+
+    if (isBound())
+        gBoundHidDevice = inIOHIDDeviceRef;
 }
 
 void plugCallback (void* refCon, io_iterator_t)
@@ -90,11 +106,12 @@ void Handle_DeviceRemovalCallback (void* inContext, IOReturn, void*, IOHIDDevice
 
     const CFOwned<CFStringRef> productName (CFStringCreateWithCString (kCFAllocatorDefault, descriptor.productName, kCFStringEncodingASCII));
 
-    if (CFStringCompare (identity->product, productName.get(), kCFCompareCaseInsensitive) != kCFCompareEqualTo)
+    if (CFStringCompare (identity->product, productName.get(), kCFCompareCaseInsensitive) != kCFCompareEqualTo || isHeldByAnother (inIOHIDDeviceRef))
         return;
 
     // The panel still reads the bound objects while it handles the removal.
     sendDeviceEvent (descriptor, DeviceRemoved);
     gInAudioObjectID = 0;
     gOutAudioObjectID = 0;
+    gBoundHidDevice = nullptr;
 }

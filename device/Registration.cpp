@@ -72,6 +72,8 @@ void registerUsbNotification()
 
 void registerDeviceCallbacks()
 {
+    // HID devices are known by the manager that reported them: a new one knows none yet.
+    gBoundHidDevice = nullptr;
     registerForSystemPower();
     registerHidManager();
     registerUsbNotification();

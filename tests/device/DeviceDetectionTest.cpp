@@ -87,6 +87,61 @@ TEST_F (DeviceDetection, RemovingTheInterfaceClearsBothIdsAfterTheEvent)
 }
 
 //==============================================================================
+/** Two identical interfaces plugged in one after the other: the panel keeps the first. */
+class TwoInterfaces : public DeviceTest
+{
+protected:
+    void plugBoth()
+    {
+        first = addPelvanoAudio();
+        firstHid = attachPelvanoHid();
+        registerDeviceCallbacks();
+        ASSERT_TRUE (waitForCount (DeviceArrived, 1));
+
+        auto twin = platform::pelvanoAudioDevice();
+        twin.uid += "-2";
+        machine->addAudioDevice (twin);
+        secondHid = attachPelvanoHid();
+        runPostedMessages();
+    }
+
+    platform::ObjectId first = 0;
+    std::uint64_t firstHid = 0, secondHid = 0;
+};
+
+TEST_F (TwoInterfaces, TheSecondArrivalLeavesTheBindingOnTheFirst)
+{
+    plugBoth();
+
+    EXPECT_EQ (receiver.count (DeviceArrived), 1);
+    EXPECT_EQ (gInAudioObjectID, first);
+    EXPECT_EQ (gOutAudioObjectID, first);
+}
+
+TEST_F (TwoInterfaces, UnpluggingTheUnboundOneKeepsTheBoundOneShowing)
+{
+    plugBoth();
+
+    machine->detachUsbDevice (secondHid);
+    runPostedMessages();
+
+    EXPECT_EQ (receiver.count (DeviceRemoved), 0);
+    EXPECT_EQ (gInAudioObjectID, first);
+    EXPECT_EQ (gOutAudioObjectID, first);
+}
+
+TEST_F (TwoInterfaces, UnpluggingTheBoundOneHidesThePanel)
+{
+    plugBoth();
+
+    machine->detachUsbDevice (firstHid);
+    ASSERT_TRUE (waitForCount (DeviceRemoved, 1));
+
+    EXPECT_EQ (gInAudioObjectID, 0u);
+    EXPECT_EQ (gOutAudioObjectID, 0u);
+}
+
+//==============================================================================
 struct ProductStringCase
 {
     const char* description;

@@ -4,6 +4,8 @@
 #include "support/MessageLoop.h"
 #include "support/RecordingEventReceiver.h"
 
+#include <algorithm>
+
 namespace
 {
 /** The device layer, unchanged, on the Linux machine: as the panel uses it. */
@@ -29,6 +31,13 @@ protected:
         return pumpUntil ([&]
                           { return receiver.count (event) >= count; },
                           timeoutMs);
+    }
+
+    int countPelvanosOnTheBus()
+    {
+        const auto devices = machine->getUsbDevices();
+        return (int) std::count_if (devices.begin(), devices.end(), [] (const platform::UsbDevice& device)
+                                    { return device.product == "Pelvano"; });
     }
 
     RecordingEventReceiver receiver;
@@ -98,6 +107,33 @@ TEST_F (LinuxMachineUnderTheDeviceLayer, ReportsAnotherProgramsVolumeChangeAsAPr
 
     ASSERT_EQ (alsa.amixer ("pelvano", { "-q", "sset", "PCM", "0dB,-3dB" }), 0);
     EXPECT_TRUE (waitForCount (DevicePropertyChanged, 1));
+}
+
+TEST_F (LinuxMachineUnderTheDeviceLayer, StaysOnThePelvanoItBoundWhileASecondOneComesAndGoes)
+{
+    constexpr int twinCardIndex = 8;
+    registerDeviceCallbacks();
+    ASSERT_TRUE (waitForCount (DeviceArrived, 1));
+    const auto bound = gOutAudioObjectID.load();
+
+    std::vector<AudioObjectID> boundAtEachRemoval;
+    receiver.setHandler ([&] (Quor_CallbackEvent event)
+                         {
+                             if (event == DeviceRemoved)
+                                 boundAtEachRemoval.push_back (gOutAudioObjectID); });
+
+    usb.plugTwinPelvano (twinCardIndex);
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return countPelvanosOnTheBus() == 2; },
+                            timeoutMs));
+    usb.unplugTwinPelvano();
+
+    // The machine reports in order: once the bound one's removal is seen, the twin's came before.
+    usb.unplugPelvano();
+    ASSERT_TRUE (waitForCount (DeviceRemoved, 1));
+
+    EXPECT_EQ (receiver.count (DeviceArrived), 1);
+    EXPECT_EQ (boundAtEachRemoval, std::vector<AudioObjectID> { bound });
 }
 
 TEST_F (LinuxMachineUnderTheDeviceLayer, SeesThePelvanoLeaveAndComeBack)
