@@ -1,3 +1,4 @@
+#include "platform/MachineSelection.h"
 #include "support/DeviceTest.h"
 #include "support/MessageLoop.h"
 
@@ -84,6 +85,20 @@ TEST_F (DeviceDetection, RemovingTheInterfaceClearsBothIdsAfterTheEvent)
     EXPECT_EQ (boundDuringRemoval, (std::vector<AudioObjectID> { pelvano, pelvano }));
     EXPECT_EQ (gInAudioObjectID, 0u);
     EXPECT_EQ (gOutAudioObjectID, 0u);
+}
+
+TEST_F (DeviceDetection, ARemovalStillOnTheLoopWhenTheMachineIsReplacedIsNotReported)
+{
+    addPelvanoAudio();
+    const auto hid = attachPelvanoHid();
+    registerDeviceCallbacks();
+    ASSERT_TRUE (waitForCount (DeviceArrived, 1));
+
+    machine->detachUsbDevice (hid);
+    platform::setMachine (nullptr);
+    runPostedMessages();
+
+    EXPECT_EQ (receiver.count (DeviceRemoved), 0);
 }
 
 //==============================================================================
