@@ -72,8 +72,7 @@ void registerUsbNotification()
 
 void registerDeviceCallbacks()
 {
-    // HID devices are known by the manager that reported them: a new one knows none yet.
-    gBoundHidDevice = nullptr;
+    forgetHidDevices();
     registerForSystemPower();
     registerHidManager();
     registerUsbNotification();

@@ -64,6 +64,7 @@ void Session::shutDown()
     for (auto& manager : hidManagersSnapshot())
         manager->detach();
 
+    delayedWork.stop();
     audioNotifier.stop();
     levelPoller.stop();
 

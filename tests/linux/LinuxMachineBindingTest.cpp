@@ -43,21 +43,6 @@ protected:
     RecordingEventReceiver receiver;
 };
 
-/** The longest the message loop was kept from running over that time, in milliseconds. */
-double longestStallOfTheMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    double longest = 0.0;
-
-    for (auto now = juce::Time::getMillisecondCounterHiRes(); now < end; now = juce::Time::getMillisecondCounterHiRes())
-    {
-        pumpMessages (10);
-        longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - now - 10.0);
-    }
-
-    return longest;
-}
-
 /** The Pelvano's USB device comes first, its sound card that many seconds later, as the kernel
     and udev make them. */
 class LinuxMachineArrivalBeforeTheCard : public LinuxMachineUnderTheDeviceLayer,

@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -20,4 +22,18 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     }
 
     return true;
+}
+
+double longestStallOfTheMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    double longest = 0.0;
+
+    for (auto now = juce::Time::getMillisecondCounterHiRes(); now < end; now = juce::Time::getMillisecondCounterHiRes())
+    {
+        pumpMessages (10);
+        longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - now - 10.0);
+    }
+
+    return longest;
 }
