@@ -17,12 +17,16 @@ protected:
         LinuxRigTest::SetUp();
         startMachine();
         platform::setMachine (machine);
+        machine->addObserver (heardAfterThePlatform);
         gInAudioObjectID = 0;
         gOutAudioObjectID = 0;
     }
 
     void TearDown() override
     {
+        if (machine != nullptr)
+            machine->removeObserver (heardAfterThePlatform);
+
         platform::setMachine (nullptr);
     }
 
@@ -33,14 +37,28 @@ protected:
                           timeoutMs);
     }
 
-    int countPelvanosOnTheBus()
+    /** Waits until the device layer has been handed every arrival and removal of this many USB
+        devices. The machine tells its observers in the order they came: once the recorder added
+        after the platform has heard of a device, the HID manager's report of it waits on the
+        message loop, and running what is posted hands it over. */
+    bool waitUntilTheDeviceLayerWasTold (size_t arrivals, size_t removals)
     {
-        const auto devices = machine->getUsbDevices();
-        return (int) std::count_if (devices.begin(), devices.end(), [] (const platform::UsbDevice& device)
-                                    { return device.product == "Pelvano"; });
+        return heardAfterThePlatform.waitFor ([&]
+                                              { return heardAfterThePlatform.getAttached().size() >= arrivals && heardAfterThePlatform.getDetached().size() >= removals; }) &&
+               runMessagesPostedSoFar (timeoutMs);
+    }
+
+    int countListedPelvanos()
+    {
+        const auto devices = listDevices();
+        return (int) std::count_if (devices.begin(), devices.end(), [this] (platform::ObjectId device)
+                                    {
+                                        platform::PropertyValue name;
+                                        return read (device, kAudioObjectPropertyName, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain, name) == 0 && std::get<std::string> (name) == "Pelvano"; });
     }
 
     RecordingEventReceiver receiver;
+    MachineRecorder heardAfterThePlatform;
 };
 
 /** The Pelvano's USB device comes first, its sound card that many seconds later, as the kernel
@@ -96,29 +114,37 @@ TEST_F (LinuxMachineUnderTheDeviceLayer, ReportsAnotherProgramsVolumeChangeAsAPr
 
 TEST_F (LinuxMachineUnderTheDeviceLayer, StaysOnThePelvanoItBoundWhileASecondOneComesAndGoes)
 {
-    constexpr int twinCardIndex = 8;
     registerDeviceCallbacks();
     ASSERT_TRUE (waitForCount (DeviceArrived, 1));
     const auto bound = gOutAudioObjectID.load();
 
-    std::vector<AudioObjectID> boundAtEachRemoval;
-    receiver.setHandler ([&] (Quor_CallbackEvent event)
+    // Shared with the handler, which the receiver keeps after this body has ended.
+    const auto boundAtEachRemoval = std::make_shared<std::vector<AudioObjectID>>();
+    receiver.setHandler ([boundAtEachRemoval] (Quor_CallbackEvent event)
                          {
                              if (event == DeviceRemoved)
-                                 boundAtEachRemoval.push_back (gOutAudioObjectID); });
+                                 boundAtEachRemoval->push_back (gOutAudioObjectID); });
 
-    usb.plugTwinPelvano (twinCardIndex);
-    ASSERT_TRUE (pumpUntil ([this]
-                            { return countPelvanosOnTheBus() == 2; },
-                            timeoutMs));
+    // As the kernel does: the card first, then the USB device with the card usable below it.
+    alsa.restoreCard ("twin");
+    usb.plugTwinPelvano (AlsaRig::twinCardIndex);
+    ASSERT_TRUE (waitUntilTheDeviceLayerWasTold (1, 0));
+    EXPECT_EQ (countListedPelvanos(), 2);
+    EXPECT_EQ (gOutAudioObjectID.load(), bound);
+
+    // A disconnected card answers no more before its device files go.
+    alsa.removeCard ("twin");
     usb.unplugTwinPelvano();
+    ASSERT_TRUE (waitUntilTheDeviceLayerWasTold (1, 1));
+    EXPECT_EQ (receiver.count (DeviceRemoved), 0);
+    EXPECT_EQ (gOutAudioObjectID.load(), bound);
 
-    // The machine reports in order: once the bound one's removal is seen, the twin's came before.
+    alsa.removeCard ("pelvano");
     usb.unplugPelvano();
     ASSERT_TRUE (waitForCount (DeviceRemoved, 1));
 
     EXPECT_EQ (receiver.count (DeviceArrived), 1);
-    EXPECT_EQ (boundAtEachRemoval, std::vector<AudioObjectID> { bound });
+    EXPECT_EQ (*boundAtEachRemoval, std::vector<AudioObjectID> { bound });
 }
 
 TEST_F (LinuxMachineUnderTheDeviceLayer, SeesThePelvanoLeaveAndComeBack)

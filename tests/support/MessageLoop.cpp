@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <memory>
 
 void pumpMessages (int milliseconds)
 {
@@ -22,6 +23,16 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     }
 
     return true;
+}
+
+bool runMessagesPostedSoFar (int timeoutMilliseconds)
+{
+    auto done = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([done]
+                                     { *done = true; });
+    return pumpUntil ([done]
+                      { return *done; },
+                      timeoutMilliseconds);
 }
 
 double longestStallOfTheMessageLoop (int milliseconds)
