@@ -113,6 +113,19 @@ void LinuxMachine::useGraph (std::unique_ptr<AudioGraph> graphToUse)
         graphCardChanged (uid);
 }
 
+std::vector<AlsaCard> LinuxMachine::listInterfaceCards()
+{
+    // The interface's card is named after the USB product, as the kernel's USB-audio driver names it.
+    std::vector<AlsaCard> found;
+    const std::lock_guard<std::mutex> guard (lock);
+
+    for (const auto& card : cards)
+        if (card->alsa.identity.name == "Pelvano")
+            found.push_back (card->alsa);
+
+    return found;
+}
+
 std::shared_ptr<AudioGraph> LinuxMachine::currentGraph()
 {
     const std::lock_guard<std::mutex> guard (graphLock);
@@ -298,7 +311,7 @@ Status LinuxMachine::getAudioProperty (ObjectId object, const PropertyAddress& a
         if (address.selector == kQuorHardwarePropertyFindings && isMain (address.element))
         {
             refreshCards();
-            value = findObstacles (missingPieces.getWhatIsInTheWay());
+            value = findObstacles (missingPieces.getWhatIsInTheWay(), listInterfaceCards());
             return kAudioHardwareNoError;
         }
 
