@@ -357,6 +357,14 @@ Status LinuxMachine::readCard (Card& card, const PropertyAddress& address, Prope
         case kAudioObjectPropertyManufacturer:
             value = card.alsa.manufacturer;
             return mainElement ? kAudioHardwareNoError : kAudioHardwareUnknownPropertyError;
+        case kQuorDevicePropertyRestorePending:
+        {
+            // The session manager restores the volumes it saved for the card as it makes the
+            // card's device and node: while a running graph has no node for it, that is to come.
+            const auto connected = currentGraph();
+            value = (std::uint32_t) (connected != nullptr && connected->isAwaitingSinkOf (card.alsa.identity) ? 1 : 0);
+            return mainElement ? kAudioHardwareNoError : kAudioHardwareUnknownPropertyError;
+        }
         case kAudioDevicePropertyStreamConfiguration:
         {
             if (! mainElement || (address.scope != kAudioObjectPropertyScopeInput && address.scope != kAudioObjectPropertyScopeOutput))
