@@ -18,13 +18,21 @@ void ArrivalRestore::arrived (Clock::time_point now)
     pending = false;
 }
 
-void ArrivalRestore::observe (bool restorePending, Clock::time_point now)
+void ArrivalRestore::observe (const std::function<bool()>& restorePending, Clock::time_point now)
 {
+    if (! isWaitingForTheSoundServer (now))
+    {
+        pending = false;
+        return;
+    }
+
+    const auto stillPending = restorePending();
+
     // The restore lands as the node is made, or just after: the window starts again there.
-    if (pending && ! restorePending && isWaitingForTheSoundServer (now))
+    if (pending && ! stillPending)
         windowStart = now;
 
-    pending = restorePending;
+    pending = stillPending;
 }
 
 bool ArrivalRestore::countsAsRestore (Clock::time_point now) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 /** How long after the interface arrives a volume change made by another program is taken for that
     program restoring volumes it saved for the card (the desktop's sound server and ALSA's state
@@ -30,8 +31,9 @@ public:
     /** The interface arrived and the stored state was pushed. */
     void arrived (Clock::time_point now);
 
-    /** What the machine tells now of a restore still to come (see kQuorDevicePropertyRestorePending). */
-    void observe (bool restorePending, Clock::time_point now);
+    /** What the machine tells now of a restore still to come (see kQuorDevicePropertyRestorePending),
+        asked only while it matters, so that later changes cost no question to the machine. */
+    void observe (const std::function<bool()>& restorePending, Clock::time_point now);
 
     /** Whether a change seen now is another program's restore, to be answered by a push. */
     bool countsAsRestore (Clock::time_point now) const;

@@ -129,7 +129,7 @@ void MainComponent::handleDeviceRemoval()
 
 void MainComponent::handlePropertyChange()
 {
-    arrivalRestore.observe (isRestorePending(), ArrivalRestore::Clock::now());
+    arrivalRestore.observe (isRestorePending, ArrivalRestore::Clock::now());
 
     // While our own writes may still be echoing back, the change is taken to be ours.
     if (ownWritePending)

@@ -29,7 +29,9 @@ TEST_P (ArrivalRestoreRule, TellsWhetherAChangeIsAnotherProgramsRestore)
     rule.arrived (arrival);
 
     for (const auto& [atMs, pending] : GetParam().pendingAt)
-        rule.observe (pending, arrival + milliseconds (atMs));
+        rule.observe ([pending = pending]
+                      { return pending; },
+                      arrival + milliseconds (atMs));
 
     EXPECT_EQ (rule.countsAsRestore (arrival + milliseconds (GetParam().changeAtMs)), GetParam().countsAsRestore);
 }
@@ -43,6 +45,21 @@ const RestoreRuleCase restoreRuleCases[] {
     { "WhenTheNodeNeverComes", { { 100, true }, { 16000, true } }, 16000, false },
     { "ANodeGoneLongAfterTheArrivalIsNoArrival", { { 100, false }, { 20000, true }, { 21000, false } }, 21500, false },
 };
+
+TEST (ArrivalRestoreQuestions, AsksTheMachineNoMoreOnceTheSoundServerHadItsTime)
+{
+    const auto arrival = ArrivalRestore::Clock::now();
+    ArrivalRestore rule;
+    rule.arrived (arrival);
+    bool asked = false;
+
+    rule.observe ([&asked]
+                  { return asked = true; },
+                  arrival + longestWaitForTheSoundServer);
+
+    EXPECT_FALSE (asked);
+    EXPECT_FALSE (rule.countsAsRestore (arrival + longestWaitForTheSoundServer));
+}
 
 INSTANTIATE_TEST_SUITE_P (Moments, ArrivalRestoreRule, ::testing::ValuesIn (restoreRuleCases), [] (const auto& info)
                           { return std::string (info.param.name); });

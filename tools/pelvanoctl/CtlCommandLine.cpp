@@ -82,7 +82,7 @@ void pushAndGuard (const ControlState& state)
     {
         juce::Thread::sleep (restorePollIntervalMs);
         const auto now = ArrivalRestore::Clock::now();
-        arrival.observe (isRestorePending(), now);
+        arrival.observe (isRestorePending, now);
 
         if (! arrival.countsAsRestore (now))
             return;
