@@ -52,7 +52,7 @@ protected:
 struct VerbCase
 {
     const char* name;
-    std::vector<std::pair<juce::StringArray, int>> commands;
+    std::vector<std::pair<std::vector<std::string>, int>> commands; // no JUCE objects in a static table
     std::vector<float> outputs;
 };
 
@@ -63,8 +63,15 @@ class LinuxControlCommandVerb : public LinuxControlCommand,
 
 TEST_P (LinuxControlCommandVerb, ChangesTheCardsMixerAsThePanelWould)
 {
-    for (const auto& [arguments, exitCode] : GetParam().commands)
+    for (const auto& [words, exitCode] : GetParam().commands)
+    {
+        juce::StringArray arguments;
+
+        for (const auto& word : words)
+            arguments.add (word);
+
         ASSERT_EQ (runCtl (arguments), exitCode) << arguments.joinIntoString (" ");
+    }
 
     EXPECT_EQ (cardOutputs(), GetParam().outputs);
     EXPECT_EQ (alsa.readSwitch ("pelvano"), std::optional<bool> (true)) << "a mute is the floor, never the card's switch";
