@@ -8,6 +8,7 @@
 #include "controls/SliderLookAndFeel.h"
 #include "controls/SliderStereoGroup.h"
 #include "controls/TooltipLookAndFeel.h"
+#include "device/ArrivalRestore.h"
 #include "device/DeviceDescriptor.h"
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
@@ -305,7 +306,7 @@ private:
     bool factoryResetPending = false;
 
     // When the interface last arrived: see handlePropertyChange.
-    std::chrono::steady_clock::time_point arrivedAt {};
+    ArrivalRestore arrivalRestore;
 
     // Rate changes, which can wait for the interface; declared last, so that it ends first.
     juce::ThreadPool rateChanges { 1 };

@@ -72,7 +72,7 @@ void MainComponent::handleDeviceEvent (Quor_CallbackEvent event)
 
 void MainComponent::handleDeviceArrival()
 {
-    arrivedAt = std::chrono::steady_clock::now();
+    arrivalRestore.arrived (ArrivalRestore::Clock::now());
 
     // What was reset before the interface came replaces what was stored, so that the arrival
     // restores and pushes the reset instead.
@@ -129,6 +129,8 @@ void MainComponent::handleDeviceRemoval()
 
 void MainComponent::handlePropertyChange()
 {
+    arrivalRestore.observe (isRestorePending, ArrivalRestore::Clock::now());
+
     // While our own writes may still be echoing back, the change is taken to be ours.
     if (ownWritePending)
     {
@@ -136,7 +138,7 @@ void MainComponent::handlePropertyChange()
     }
     // Soon after an arrival, another program restores the volumes it saved for the interface, at
     // a moment of its own: the stored state wins, pushed again.
-    else if (std::chrono::steady_clock::now() - arrivedAt < arrivalRestoreWindow)
+    else if (arrivalRestore.countsAsRestore (ArrivalRestore::Clock::now()))
     {
         pushStoredVolumes();
     }

@@ -123,7 +123,12 @@ enum : AudioObjectPropertySelector
     // "what it is<TAB>the fix in one line", empty when it finds nothing; and the versions of the
     // parts it runs on, one "part: version" a line.
     kQuorHardwarePropertyFindings = fourCharCode ("qfnd"),
-    kQuorHardwarePropertyVersions = fourCharCode ("qver")
+    kQuorHardwarePropertyVersions = fourCharCode ("qver"),
+
+    // The machine's own, on a device: 1 while another program's restore of the device's volumes
+    // is still to come after its arrival (the desktop's sound server has not yet made its node),
+    // else 0. A machine without one does not know the property.
+    kQuorDevicePropertyRestorePending = fourCharCode ("qrsp")
 };
 
 enum : AudioFormatID

@@ -187,4 +187,33 @@ std::optional<double> readRunningRate (const AlsaCard& card)
 
     return std::nullopt;
 }
+
+std::vector<StreamHolder> readPlaybackHolders (const AlsaCard& card)
+{
+    std::vector<StreamHolder> holders;
+
+    if (card.identity.index < 0)
+        return holders;
+
+    for (const auto& folder : streamFolders (card.identity.index))
+    {
+        if (folder.back() != 'p')
+            continue;
+
+        for (int sub = 0;; ++sub)
+        {
+            const auto stream = folder + "/sub" + std::to_string (sub);
+            const auto status = procFolderOf (card.identity.index) + "/" + stream + "/status";
+
+            if (! std::ifstream (status).good())
+                break;
+
+            // A closed stream's status reads "closed"; an open one's names its owner.
+            if (const auto pid = readRunningParameter (status, "owner_pid   "); pid.has_value() && *pid > 0)
+                holders.push_back ({ stream, (int) *pid });
+        }
+    }
+
+    return holders;
+}
 } // namespace platform

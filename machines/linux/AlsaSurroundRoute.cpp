@@ -7,6 +7,18 @@
 
 namespace platform
 {
+linuxaudio::AlsaCard asAlsaCard (const AlsaCardIdentity& card)
+{
+    return { card.index >= 0 ? std::optional<int> (card.index) : std::nullopt, card.controlName, card.name };
+}
+
+const linuxaudio::SurroundRoute& surroundRouteOf (const linuxaudio::NodeProperties& node)
+{
+    static const linuxaudio::SurroundRoute none;
+    const auto driver = node.find ("alsa.driver_name");
+    return driver != node.end() && driver->second == "snd_usb_audio" ? usbSurround71Route() : none;
+}
+
 namespace
 {
 struct ConfigDeleter

@@ -47,6 +47,11 @@ public:
     /** False when the graph refuses the rate or does not drive the card. */
     virtual bool setRate (const AlsaCardIdentity& card, double rate) = 0;
 
+    /** True while the graph runs but has no sink for the card yet: the session manager makes
+        it, and restores the volumes it saved for the card, at a moment of its own. From this
+        call on, the sink's coming is reported (graphCardChanged). */
+    virtual bool isAwaitingSinkOf (const AlsaCardIdentity& card) = 0;
+
     /** The graph's own volume on the card's node, by the card's outputs (each the node channel
         that plays on it, up to the last output that has one), whatever volume the card has: it
         acts on every output after the card's mixer, and alone on an output the mixer has no

@@ -113,6 +113,19 @@ void LinuxMachine::useGraph (std::unique_ptr<AudioGraph> graphToUse)
         graphCardChanged (uid);
 }
 
+std::vector<AlsaCard> LinuxMachine::listInterfaceCards()
+{
+    // The interface's card is named after the USB product, as the kernel's USB-audio driver names it.
+    std::vector<AlsaCard> found;
+    const std::lock_guard<std::mutex> guard (lock);
+
+    for (const auto& card : cards)
+        if (card->alsa.identity.name == "Pelvano")
+            found.push_back (card->alsa);
+
+    return found;
+}
+
 std::shared_ptr<AudioGraph> LinuxMachine::currentGraph()
 {
     const std::lock_guard<std::mutex> guard (graphLock);
@@ -298,7 +311,7 @@ Status LinuxMachine::getAudioProperty (ObjectId object, const PropertyAddress& a
         if (address.selector == kQuorHardwarePropertyFindings && isMain (address.element))
         {
             refreshCards();
-            value = findObstacles (missingPieces.getWhatIsInTheWay());
+            value = findObstacles (missingPieces.getWhatIsInTheWay(), listInterfaceCards());
             return kAudioHardwareNoError;
         }
 
@@ -344,6 +357,14 @@ Status LinuxMachine::readCard (Card& card, const PropertyAddress& address, Prope
         case kAudioObjectPropertyManufacturer:
             value = card.alsa.manufacturer;
             return mainElement ? kAudioHardwareNoError : kAudioHardwareUnknownPropertyError;
+        case kQuorDevicePropertyRestorePending:
+        {
+            // The session manager restores the volumes it saved for the card as it makes the
+            // card's device and node: while a running graph has no node for it, that is to come.
+            const auto connected = currentGraph();
+            value = (std::uint32_t) (connected != nullptr && connected->isAwaitingSinkOf (card.alsa.identity) ? 1 : 0);
+            return mainElement ? kAudioHardwareNoError : kAudioHardwareUnknownPropertyError;
+        }
         case kAudioDevicePropertyStreamConfiguration:
         {
             if (! mainElement || (address.scope != kAudioObjectPropertyScopeInput && address.scope != kAudioObjectPropertyScopeOutput))

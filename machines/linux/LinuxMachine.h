@@ -80,6 +80,9 @@ private:
 
     void refreshCards();
 
+    /** The interface's cards among the listed ones, for the look at the computer. */
+    std::vector<AlsaCard> listInterfaceCards();
+
     /** Brings the list of cards up to date; true when a list read before has changed. */
     bool updateCards();
     std::vector<CardPointer> addCards (const std::vector<AlsaCard>& found);

@@ -18,19 +18,6 @@ namespace
 constexpr auto withoutGraph = "sample rates cannot be changed, a card without a hardware volume has none, and the meters read silence";
 constexpr std::size_t meteredOutputs = 8;
 
-linuxaudio::AlsaCard asAlsaCard (const AlsaCardIdentity& card)
-{
-    return { card.index >= 0 ? std::optional<int> (card.index) : std::nullopt, card.controlName, card.name };
-}
-
-/** A USB card's surround PCM reroutes its channels as ALSA's card file says; other cards' do not. */
-const linuxaudio::SurroundRoute& surroundRouteOf (const linuxaudio::NodeProperties& node)
-{
-    static const linuxaudio::SurroundRoute none;
-    const auto driver = node.find ("alsa.driver_name");
-    return driver != node.end() && driver->second == "snd_usb_audio" ? usbSurround71Route() : none;
-}
-
 /** Whether the session's socket is there, where PipeWire's clients look for it: a try without it
     would start and end a whole client context for nothing, twice a second. */
 bool sessionSocketExists()
@@ -264,6 +251,12 @@ void PipeWireAudioGraph::forceAgain (linuxaudio::PipeWireGraph& connected)
             return;
         }
     }
+}
+
+bool PipeWireAudioGraph::isAwaitingSinkOf (const AlsaCardIdentity& card)
+{
+    const auto connected = currentGraph();
+    return connected != nullptr && ! sinkOf (*connected, card).has_value();
 }
 
 std::shared_ptr<OutputVolume> PipeWireAudioGraph::getSoftwareVolume (const AlsaCardIdentity& card)

@@ -40,6 +40,7 @@ public:
     void setListener (AudioGraph::Listener* listener) override;
     std::optional<double> getRate (const AlsaCardIdentity& card) override;
     bool setRate (const AlsaCardIdentity& card, double rate) override;
+    bool isAwaitingSinkOf (const AlsaCardIdentity& card) override;
     std::shared_ptr<OutputVolume> getSoftwareVolume (const AlsaCardIdentity& card) override;
     std::optional<std::vector<float>> getPeaks (const AlsaCardIdentity& card) override;
 

@@ -22,43 +22,10 @@ protected:
             << "the simulator did not start";
     }
 
-    /** Starts pelvanoctl in the panel's environment; the process is the caller's to wait for. */
-    std::unique_ptr<juce::ChildProcess> startCtl (const juce::StringArray& arguments) const
-    {
-        juce::StringArray command { "env", "-i" };
-
-        for (const auto& [name, value] : makeEnvironment())
-            command.add (juce::String (name) + "=" + juce::String (value));
-
-        command.add (PELVANO_CTL_PATH);
-        command.addArray (arguments);
-
-        auto process = std::make_unique<juce::ChildProcess>();
-        return process->start (command, juce::ChildProcess::wantStdOut) ? std::move (process) : nullptr;
-    }
-
-    int ctl (const juce::StringArray& arguments, juce::String* output = nullptr) const
-    {
-        const auto process = startCtl (arguments);
-
-        if (process == nullptr)
-            return -1;
-
-        const auto text = process->readAllProcessOutput();
-
-        if (! process->waitForProcessToFinish (20000))
-            return -1;
-
-        if (output != nullptr)
-            *output = text;
-
-        return (int) process->getExitCode();
-    }
-
     juce::var ctlStatus() const
     {
         juce::String output;
-        ctl ({ "status", "--json" }, &output);
+        runCtl ({ "status", "--json" }, &output);
         return juce::JSON::parse (output);
     }
 
@@ -108,7 +75,7 @@ TEST_F (ControlCommand, WithAPanelRunningTheWindowTheInterfaceAndTheFileFollowTh
     startPanelAndWaitForControls();
     ASSERT_FALSE (showsOnlyArtwork (ch1KnobAtTop, getUnlitBackground()));
 
-    EXPECT_EQ (ctl ({ "volume", "1", "-30" }), 0);
+    EXPECT_EQ (runCtl ({ "volume", "1", "-30" }), 0);
 
     // Stored at once, not three seconds later.
     EXPECT_EQ (readSetting ("CH12Left"), juce::String ("-30.0"));
@@ -117,7 +84,7 @@ TEST_F (ControlCommand, WithAPanelRunningTheWindowTheInterfaceAndTheFileFollowTh
     EXPECT_TRUE (waitForArtwork (ch1KnobAtTop, getUnlitBackground(), true)) << "the CH1 knob did not leave the top";
     saveScreenshot (shot(), "pelvanoctl-volume-1");
 
-    EXPECT_EQ (ctl ({ "mute", "5", "on" }), 0);
+    EXPECT_EQ (runCtl ({ "mute", "5", "on" }), 0);
     EXPECT_TRUE (waitForSimulatorVolume (6, -63.5));
     EXPECT_EQ (readSetting ("mute6"), juce::String ("true"));
 
@@ -125,15 +92,15 @@ TEST_F (ControlCommand, WithAPanelRunningTheWindowTheInterfaceAndTheFileFollowTh
     EXPECT_EQ ((double) status["channels"][1]["volume_db"], -30.0);
     EXPECT_TRUE ((bool) status["channels"][5]["muted"]);
 
-    EXPECT_EQ (ctl ({ "volume", "1", "-70" }), 2) << "a refused value";
+    EXPECT_EQ (runCtl ({ "volume", "1", "-70" }), 2) << "a refused value";
     EXPECT_EQ (readSetting ("CH12Left"), juce::String ("-30.0"));
 }
 
 TEST_F (ControlCommand, APanelStartedAfterTheCommandAgreesWithIt)
 {
-    EXPECT_EQ (ctl ({ "link", "3/4", "off" }), 0);
-    EXPECT_EQ (ctl ({ "volume", "4", "-12" }), 0);
-    EXPECT_EQ (ctl ({ "mute", "master", "on" }), 0);
+    EXPECT_EQ (runCtl ({ "link", "3/4", "off" }), 0);
+    EXPECT_EQ (runCtl ({ "volume", "4", "-12" }), 0);
+    EXPECT_EQ (runCtl ({ "mute", "master", "on" }), 0);
     EXPECT_EQ (simulatorVolume (4), -63.5);
 
     // With the settings the command left (a full-size start would write a file of its own).
@@ -147,7 +114,7 @@ TEST_F (ControlCommand, APanelStartedAfterTheCommandAgreesWithIt)
     EXPECT_TRUE ((bool) status["master"]["muted_left"]);
     EXPECT_EQ (simulatorVolume (4), -63.5) << "the panel's arrival kept the mute";
 
-    EXPECT_EQ (ctl ({ "mute", "master", "off" }), 0);
+    EXPECT_EQ (runCtl ({ "mute", "master", "off" }), 0);
     EXPECT_TRUE (waitForSimulatorVolume (4, -12.0));
 }
 
@@ -186,7 +153,7 @@ TEST_F (ControlCommand, ThePresetsMenuSavesAndLoads)
 {
     startPanelAndWaitForControls();
     const auto windowsAtRest = windows.findAllWindows().size();
-    ASSERT_EQ (ctl ({ "volume", "5", "-24" }), 0);
+    ASSERT_EQ (runCtl ({ "volume", "5", "-24" }), 0);
 
     ASSERT_TRUE (menuStrip().choose (1, keys (toPresets, { "Return" })));
     ASSERT_TRUE (WindowProbe::waitFor ([this]
@@ -207,7 +174,7 @@ TEST_F (ControlCommand, ThePresetsMenuSavesAndLoads)
         << "the preset was not saved";
     EXPECT_NE (presetFile ("Studio").loadFileAsString().indexOf ("fader 5 -24.0"), -1);
 
-    ASSERT_EQ (ctl ({ "volume", "5", "-40" }), 0);
+    ASSERT_EQ (runCtl ({ "volume", "5", "-40" }), 0);
     ASSERT_TRUE (waitForMenusClosed (windowsAtRest));
     ASSERT_TRUE (focusPanel());
     ASSERT_TRUE (menuStrip().choose (1, keys (toPresets, { "Down", "Right", "Return" })));
@@ -221,7 +188,7 @@ TEST_F (ControlCommand, ThePresetsMenuSavesAndLoads)
 TEST_F (ControlCommand, ThePresetsMenuDeletesAfterAsking)
 {
     startPanelAndWaitForControls();
-    ASSERT_EQ (ctl ({ "preset", "save", "Studio" }), 0);
+    ASSERT_EQ (runCtl ({ "preset", "save", "Studio" }), 0);
     ASSERT_TRUE (presetFile ("Studio").existsAsFile());
 
     ASSERT_TRUE (menuStrip().choose (1, keys (toPresets, { "Up", "Right", "Return" }))); // up from the top: the last item

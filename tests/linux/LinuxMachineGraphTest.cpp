@@ -250,3 +250,41 @@ TEST_F (LinuxMachineSoftwareVolume, KeepsTheCardsOwnSwitchAsTheMute)
     EXPECT_EQ (levels, std::vector<std::int8_t> (8, 0)) << "the switch acts after the graph hears the stream";
 }
 } // namespace
+
+namespace
+{
+using LinuxMachineRestorePending = LinuxRigTest;
+
+TEST_F (LinuxMachineRestorePending, TellsARestoreIsToComeWhileTheGraphHasNoSinkForTheCard)
+{
+    auto graph = std::make_unique<ScriptedGraph>();
+    auto& scripted = *graph;
+    scripted.awaitingSink = true;
+    startMachine (std::move (graph));
+    const auto pelvano = findDevice ("Pelvano");
+    ASSERT_NE (pelvano, 0u);
+
+    platform::PropertyValue value;
+    ASSERT_EQ (read (pelvano, kQuorDevicePropertyRestorePending, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain, value), 0);
+    EXPECT_EQ (std::get<std::uint32_t> (value), 1u);
+
+    {
+        const std::lock_guard<std::mutex> guard (scripted.lock);
+        scripted.awaitingSink = false;
+    }
+
+    ASSERT_EQ (read (pelvano, kQuorDevicePropertyRestorePending, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain, value), 0);
+    EXPECT_EQ (std::get<std::uint32_t> (value), 0u);
+}
+
+TEST_F (LinuxMachineRestorePending, WithoutAGraphTellsNoneIsToCome)
+{
+    startMachine();
+    const auto pelvano = findDevice ("Pelvano");
+    ASSERT_NE (pelvano, 0u);
+
+    platform::PropertyValue value;
+    ASSERT_EQ (read (pelvano, kQuorDevicePropertyRestorePending, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain, value), 0);
+    EXPECT_EQ (std::get<std::uint32_t> (value), 0u);
+}
+} // namespace

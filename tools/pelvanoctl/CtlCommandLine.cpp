@@ -14,7 +14,6 @@
 #include "state/SettingsSaver.h"
 #include "state/StoredControlState.h"
 
-#include <chrono>
 #include <memory>
 
 namespace ctl
@@ -69,18 +68,24 @@ std::string describeLockProblem (InstanceLock::Outcome outcome)
 }
 
 /** Pushes the stored state, then watches the interface for as long as another program's
-    restore of its own may still land after an arrival, and pushes again over each. What the
-    interface reads back after a push is the mark: a card's own steps may round what was
-    written, and that is no restore. */
+    restore of its own may still land after an arrival (the panel's rule), and pushes again over
+    each. What the interface reads back after a push is the mark: a card's own steps may round
+    what was written, and that is no restore. */
 void pushAndGuard (const ControlState& state)
 {
-    const auto deadline = std::chrono::steady_clock::now() + arrivalRestoreWindow;
+    ArrivalRestore arrival;
+    arrival.arrived (ArrivalRestore::Clock::now());
     interfaceaccess::writeVolumes (state);
     auto pushed = interfaceaccess::readVolumes();
 
-    while (std::chrono::steady_clock::now() < deadline)
+    for (;;)
     {
         juce::Thread::sleep (restorePollIntervalMs);
+        const auto now = ArrivalRestore::Clock::now();
+        arrival.observe (isRestorePending, now);
+
+        if (! arrival.countsAsRestore (now))
+            return;
 
         if (interfaceaccess::readVolumes() != pushed)
         {

@@ -2,6 +2,8 @@
 
 #include <pipewire/pipewire.h>
 
+#include <cstring>
+
 namespace linuxaudio
 {
 NodeProperties toProperties (const spa_dict& dictionary)
@@ -13,6 +15,16 @@ NodeProperties toProperties (const spa_dict& dictionary)
         properties[item->key] = item->value == nullptr ? "" : item->value;
 
     return properties;
+}
+
+const char* lookup (const spa_dict* properties, const char* key)
+{
+    return properties == nullptr ? nullptr : spa_dict_lookup (properties, key);
+}
+
+bool equals (const char* value, const char* expected)
+{
+    return value != nullptr && std::strcmp (value, expected) == 0;
 }
 
 CardDevice::CardDevice (pw_registry& registry, std::uint32_t id, std::function<void()> propertiesChanged) :

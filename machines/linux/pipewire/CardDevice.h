@@ -33,4 +33,10 @@ private:
 
 /** The properties of a dictionary as a map (a null value as an empty string). */
 NodeProperties toProperties (const spa_dict& dictionary);
+
+/** A dictionary's value of the key; null when there is no dictionary or no such key. */
+const char* lookup (const spa_dict* properties, const char* key);
+
+/** Whether the value is there and is the expected text. */
+bool equals (const char* value, const char* expected);
 } // namespace linuxaudio

@@ -38,16 +38,6 @@ private:
     pw_thread_loop* loop;
 };
 
-const char* lookup (const spa_dict* properties, const char* key)
-{
-    return properties == nullptr ? nullptr : spa_dict_lookup (properties, key);
-}
-
-bool equals (const char* value, const char* expected)
-{
-    return value != nullptr && std::strcmp (value, expected) == 0;
-}
-
 constexpr int answerSeconds = 3;
 } // namespace
 

@@ -145,6 +145,38 @@ int EndToEndTest::runHw (const juce::StringArray& arguments, juce::String* outpu
     return (int) process.getExitCode();
 }
 
+std::unique_ptr<juce::ChildProcess> EndToEndTest::startCtl (const juce::StringArray& arguments) const
+{
+    juce::StringArray command { "env", "-i" };
+
+    for (const auto& [name, value] : makeEnvironment())
+        command.add (juce::String (name) + "=" + juce::String (value));
+
+    command.add (PELVANO_CTL_PATH);
+    command.addArray (arguments);
+
+    auto process = std::make_unique<juce::ChildProcess>();
+    return process->start (command, juce::ChildProcess::wantStdOut) ? std::move (process) : nullptr;
+}
+
+int EndToEndTest::runCtl (const juce::StringArray& arguments, juce::String* output) const
+{
+    const auto process = startCtl (arguments);
+
+    if (process == nullptr)
+        return -1;
+
+    const auto text = process->readAllProcessOutput();
+
+    if (! process->waitForProcessToFinish (20000))
+        return -1;
+
+    if (output != nullptr)
+        *output = text;
+
+    return (int) process->getExitCode();
+}
+
 XWindowId EndToEndTest::startPanelAndWaitForWindow (const juce::StringArray& arguments)
 {
     auto& panel = startPanel (arguments);

@@ -39,6 +39,12 @@ protected:
     /** Runs pelvano-hw in the panel's environment and waits for it; its exit code, or -1. */
     int runHw (const juce::StringArray& arguments, juce::String* output = nullptr) const;
 
+    /** Starts pelvanoctl in the panel's environment alone; the process is the caller's to wait for. */
+    std::unique_ptr<juce::ChildProcess> startCtl (const juce::StringArray& arguments) const;
+
+    /** Runs pelvanoctl in the panel's environment and waits for it; its exit code, or -1. */
+    int runCtl (const juce::StringArray& arguments, juce::String* output = nullptr) const;
+
     /** Stores a full-size window at (fullSizeX, fullSizeY), starts the panel and waits for its
         window (kept in `panelWindow`) and for the interface to have arrived. */
     PanelProcess& startPanelAtFullSize();

@@ -11,6 +11,27 @@ RouteRestoreStandIn::RouteRestoreStandIn (const AlsaRig& rig) :
                            { watch(); });
 }
 
+RouteRestoreStandIn::RouteRestoreStandIn (const AlsaRig& rig, std::function<bool()> cardNodeIsThere) :
+    alsa (rig)
+{
+    watcher = std::thread ([this, cardNodeIsThere]
+                           { waitForTheNode (cardNodeIsThere); });
+}
+
+void RouteRestoreStandIn::waitForTheNode (const std::function<bool()>& cardNodeIsThere)
+{
+    while (! stopping)
+    {
+        if (cardNodeIsThere())
+        {
+            restore();
+            return;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+}
+
 RouteRestoreStandIn::~RouteRestoreStandIn()
 {
     stopping = true;

@@ -3,6 +3,7 @@
 #include "AlsaRig.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 /** What WirePlumber's route restore does when a card appears, which cannot run on the rig (it
@@ -16,6 +17,11 @@ public:
     static constexpr float restoredDb = -23.9f;
 
     explicit RouteRestoreStandIn (const AlsaRig& alsa);
+
+    /** The restore at the moment WirePlumber's policy-device-routes.lua really runs it: once the
+        sound server has made the card's device and node (cardNodeIsThere), which at a login or
+        on a slow start comes long after the card's arrival; it writes once, then. */
+    RouteRestoreStandIn (const AlsaRig& alsa, std::function<bool()> cardNodeIsThere);
     ~RouteRestoreStandIn();
 
     RouteRestoreStandIn (const RouteRestoreStandIn&) = delete;
@@ -27,6 +33,7 @@ public:
 private:
     bool restore();
     void watch();
+    void waitForTheNode (const std::function<bool()>& cardNodeIsThere);
 
     const AlsaRig& alsa;
     std::atomic<int> restores { 0 };

@@ -133,6 +133,21 @@ void UsbTestbed::writeStreamFile (int cardIndex, const std::string& text)
     std::ofstream (folder + "/stream0") << text;
 }
 
+void UsbTestbed::showPlaybackHeldBy (int cardIndex, int pid)
+{
+    gchar* root = umockdev_testbed_get_root_dir (testbed);
+    const auto folder = std::string (root) + "/proc/asound/card" + std::to_string (cardIndex) + "/pcm0p/sub0";
+    g_free (root);
+
+    // As the kernel's sound core writes it (snd_pcm_substream_proc_status_read).
+    g_mkdir_with_parents (folder.c_str(), 0755);
+
+    if (pid == 0)
+        std::ofstream (folder + "/status") << "closed\n";
+    else
+        std::ofstream (folder + "/status") << "state: RUNNING\nowner_pid   : " << pid << "\ntrigger_time: 1234.000000000\ntstamp      : 1235.000000000\ndelay       : 2048\navail       : 2048\navail_max   : 2112\n-----\nhw_ptr      : 96000\nappl_ptr    : 98048\n";
+}
+
 void UsbTestbed::showRunningStream (int cardIndex, int rate)
 {
     gchar* root = umockdev_testbed_get_root_dir (testbed);

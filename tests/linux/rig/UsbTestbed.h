@@ -52,6 +52,10 @@ public:
     /** The kernel shows a stream of the card running at this rate, as its /proc files do. */
     void showRunningStream (int cardIndex, int rate);
 
+    /** A process has the card's first playback stream open, as the stream's status file shows
+        it; pid 0 shows the stream closed. */
+    void showPlaybackHeldBy (int cardIndex, int pid);
+
     /** The kernel's USB-audio driver describes the card's streams in this text (stream0). */
     void writeStreamFile (int cardIndex, const std::string& text);
 

@@ -353,6 +353,25 @@ std::string PipeWireRig::restart()
     return startDaemons();
 }
 
+std::unique_ptr<ChildProgram> PipeWireRig::startCardProgram (std::size_t card) const
+{
+    return startProgram ({ PELVANO_RIG_CARD_PROGRAM, folderOfCard (folder, card) }, "card-" + std::to_string (card) + ".log");
+}
+
+std::string PipeWireRig::addCard (const Sink& sink)
+{
+    sinks.push_back (sink);
+    writeCard (sinks.size() - 1);
+    cards.push_back (startCardProgram (sinks.size() - 1));
+
+    if (! eventually ([this]
+                      { return sinksAreThere(); },
+                      std::chrono::seconds (20)))
+        return "the card's sink did not come:\n" + logs();
+
+    return {};
+}
+
 std::string PipeWireRig::switchProfile (std::size_t card, const Sink& profileSink)
 {
     if (card >= sinks.size() || card >= cards.size())
@@ -395,7 +414,7 @@ std::string PipeWireRig::startDaemons()
     sessionManager = startProgram ({ "wireplumber" }, "wireplumber.log");
 
     for (std::size_t card = 0; card < sinks.size(); ++card)
-        cards.push_back (startProgram ({ PELVANO_RIG_CARD_PROGRAM, folderOfCard (folder, card) }, "card-" + std::to_string (card) + ".log"));
+        cards.push_back (startCardProgram (card));
 
     const auto ready = [this]
     {

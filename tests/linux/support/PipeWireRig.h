@@ -99,6 +99,10 @@ public:
         and the cards come back with new objects. */
     std::string restart();
 
+    /** A card comes to the running session later, as WirePlumber makes a card's device and node
+        only once it runs (at a login, after the card arrived). Empty once its sink is there. */
+    std::string addCard (const Sink& sink);
+
     /** The user switches a card (by its place in the list) to another profile: its sink goes and
         the profile's sink comes, on the same Device. Empty once the new sink is there. */
     std::string switchProfile (std::size_t card, const Sink& profileSink);
@@ -110,6 +114,7 @@ private:
     void writeConfiguration() const;
     void writeCard (std::size_t card) const;
     std::string startDaemons();
+    std::unique_ptr<ChildProgram> startCardProgram (std::size_t card) const;
     bool sinksAreThere() const;
     std::unique_ptr<ChildProgram> play (const std::string& sinkName, const std::string& positions, const std::string& name, int seconds,
                                         const std::function<double (std::uint32_t, double)>& sampleAt) const;

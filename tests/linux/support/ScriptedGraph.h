@@ -61,6 +61,12 @@ public:
         return newRate == 96000.0;
     }
 
+    bool isAwaitingSinkOf (const platform::AlsaCardIdentity&) override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return awaitingSink;
+    }
+
     std::shared_ptr<platform::OutputVolume> getSoftwareVolume (const platform::AlsaCardIdentity&) override
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -104,6 +110,7 @@ public:
     std::mutex lock;
     Listener* listener = nullptr;
     std::optional<double> rate;
+    bool awaitingSink = false;
     std::vector<std::pair<std::string, double>> ratesAsked;
     std::optional<std::vector<float>> peaks;
     std::shared_ptr<ScriptedVolume> softwareVolume;

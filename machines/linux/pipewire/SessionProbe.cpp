@@ -1,9 +1,13 @@
-#include "machines/linux/pipewire/SettingsProbe.h"
+#include "machines/linux/pipewire/SessionProbe.h"
+
+#include "machines/linux/pipewire/CardDevice.h"
 
 #include <pipewire/extensions/metadata.h>
 #include <pipewire/pipewire.h>
 
 #include <cstring>
+#include <list>
+#include <memory>
 
 namespace linuxaudio
 {
@@ -11,7 +15,21 @@ namespace
 {
 constexpr int answerSeconds = 3;
 
-/** One look: the globals, then the settings' properties, each ended by a round trip. */
+/** A sink node bound for its properties, which the registry's globals carry only a few of. */
+struct BoundSink
+{
+    pw_node* proxy = nullptr;
+    spa_hook listener {};
+    NodeProperties properties;
+
+    ~BoundSink()
+    {
+        spa_hook_remove (&listener);
+        pw_proxy_destroy ((pw_proxy*) proxy);
+    }
+};
+
+/** One look: the globals, then the bound objects' properties, each ended by a round trip. */
 struct Probe
 {
     pw_main_loop* loop = nullptr;
@@ -20,12 +38,17 @@ struct Probe
     pw_registry* registry = nullptr;
     pw_metadata* settings = nullptr;
     spa_hook coreListener {}, registryListener {}, settingsListener {};
+    std::list<BoundSink> sinks;
+    std::map<std::uint32_t, std::unique_ptr<CardDevice>> devices;
     ClockSettings clock;
     int pendingSeq = 0, roundTripsLeft = 2;
     bool answered = false;
 
     ~Probe()
     {
+        sinks.clear();
+        devices.clear();
+
         if (settings != nullptr)
             pw_proxy_destroy ((pw_proxy*) settings);
 
@@ -51,14 +74,8 @@ int onProperty (void* data, std::uint32_t subject, const char* key, const char*,
     return 0;
 }
 
-void onGlobal (void* data, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t, const spa_dict* props)
+void bindSettings (Probe& probe, std::uint32_t id)
 {
-    auto& probe = *static_cast<Probe*> (data);
-    const char* name = props != nullptr ? spa_dict_lookup (props, PW_KEY_METADATA_NAME) : nullptr;
-
-    if (probe.settings != nullptr || std::strcmp (type, PW_TYPE_INTERFACE_Metadata) != 0 || name == nullptr || std::strcmp (name, "settings") != 0)
-        return;
-
     static const auto events = []
     {
         pw_metadata_events e {};
@@ -71,6 +88,44 @@ void onGlobal (void* data, std::uint32_t id, std::uint32_t, const char* type, st
 
     if (probe.settings != nullptr)
         pw_metadata_add_listener (probe.settings, &probe.settingsListener, &events, &probe);
+}
+
+void onSinkInfo (void* data, const pw_node_info* info)
+{
+    if ((info->change_mask & PW_NODE_CHANGE_MASK_PROPS) != 0 && info->props != nullptr)
+        static_cast<BoundSink*> (data)->properties = toProperties (*info->props);
+}
+
+void bindSink (Probe& probe, std::uint32_t id)
+{
+    static const auto events = []
+    {
+        pw_node_events e {};
+        e.version = PW_VERSION_NODE_EVENTS;
+        e.info = onSinkInfo;
+        return e;
+    }();
+
+    auto* proxy = (pw_node*) pw_registry_bind (probe.registry, id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0);
+
+    if (proxy == nullptr)
+        return;
+
+    auto& sink = probe.sinks.emplace_back();
+    sink.proxy = proxy;
+    pw_node_add_listener (proxy, &sink.listener, &events, &sink);
+}
+
+void onGlobal (void* data, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t, const spa_dict* props)
+{
+    auto& probe = *static_cast<Probe*> (data);
+
+    if (probe.settings == nullptr && equals (type, PW_TYPE_INTERFACE_Metadata) && equals (lookup (props, PW_KEY_METADATA_NAME), "settings"))
+        bindSettings (probe, id);
+    else if (equals (type, PW_TYPE_INTERFACE_Node) && equals (lookup (props, PW_KEY_MEDIA_CLASS), "Audio/Sink"))
+        bindSink (probe, id);
+    else if (equals (type, PW_TYPE_INTERFACE_Device) && equals (lookup (props, PW_KEY_MEDIA_CLASS), "Audio/Device"))
+        probe.devices[id] = std::make_unique<CardDevice> (*probe.registry, id, [] {});
 }
 
 void onDone (void* data, std::uint32_t id, int seq)
@@ -100,9 +155,37 @@ void onTimeout (void* data, std::uint64_t)
 {
     pw_main_loop_quit (static_cast<Probe*> (data)->loop);
 }
+
+SessionLook lookOf (const Probe& probe)
+{
+    SessionLook look { probe.clock, {}, {} };
+
+    for (const auto& sink : probe.sinks)
+        look.sinks.push_back (sink.properties);
+
+    for (const auto& [id, device] : probe.devices)
+        look.devices[id] = device->getProperties();
+
+    return look;
+}
 } // namespace
 
-std::optional<ClockSettings> probeClockSettings()
+std::optional<SessionLook::CardSink> SessionLook::findSinkOf (const AlsaCard& card) const
+{
+    for (const auto& sink : sinks)
+    {
+        const auto deviceId = sink.find ("device.id");
+        const auto device = deviceId == sink.end() ? devices.end() : devices.find ((std::uint32_t) std::strtoul (deviceId->second.c_str(), nullptr, 10));
+        const auto* deviceProperties = device == devices.end() ? nullptr : &device->second;
+
+        if (isSinkOfCard (sink, card, deviceProperties))
+            return CardSink { sink, deviceProperties != nullptr ? *deviceProperties : NodeProperties() };
+    }
+
+    return std::nullopt;
+}
+
+std::optional<SessionLook> probeSession()
 {
     pw_init (nullptr, nullptr);
     Probe probe;
@@ -143,7 +226,7 @@ std::optional<ClockSettings> probeClockSettings()
     if (! probe.answered)
         return std::nullopt;
 
-    return probe.clock;
+    return lookOf (probe);
 }
 
 std::string pipeWireLibraryVersion()
