@@ -34,6 +34,7 @@ using RestCheck = std::function<bool()>;
 
 /** The programs sit on screen over the same seconds, from the moment the check holds; what each
     cost, or nothing if a window never showed its content or the check never held. */
-std::optional<std::vector<RestFigures>> measureIdle (ProgramRuns& runs, const std::vector<Program>& programs, int seconds,
-                                                     const RestCheck& atRest = []
-                                                     { return true; });
+std::optional<std::vector<RestFigures>> measureIdle (
+    ProgramRuns& runs, const std::vector<Program>& programs, int seconds,
+    const RestCheck& atRest = []
+    { return true; });
