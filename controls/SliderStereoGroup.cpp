@@ -191,11 +191,13 @@ void SliderStereoGroup::sliderDragStarted (juce::Slider*)
 void SliderStereoGroup::timerCallback()
 {
     // While a button is held the state stays as it was at the press, so a drag begun in the gap
-    // stays coupled when the pointer leaves it.
+    // stays coupled when the pointer leaves it. Where the pointer is, is asked of the X server
+    // (a round trip) only by the group JUCE sees it over: the other groups' gaps cannot hold it.
     if (! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
     {
-        const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
-        mouseInGap = gapArea.contains (getLocalPoint (nullptr, mouse));
+        const auto pointedAt = isMouseOver (true);
+        const auto mouse = pointedAt ? juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() : juce::Point<int>();
+        mouseInGap = pointedAt && gapArea.contains (getLocalPoint (nullptr, mouse));
     }
 
     switchLookAndFeel();

@@ -3,7 +3,8 @@
 # measured in the same run, with the ratio and the target. Takes a few minutes; not part of the tests.
 #   tools/run-benchmarks.sh                     every figure
 #   taskset -c 12-14 tools/run-benchmarks.sh    the same, kept to three processors of a shared machine
-# PELVANO_BUILD_JOBS limits the build's parallel jobs; PELVANO_BENCH_RUNS the start-up runs (10).
+# PELVANO_BUILD_JOBS limits the build's parallel jobs; PELVANO_BENCH_RUNS the start-up runs (10);
+# PELVANO_BENCH_REPEATS the rounds of the rig's idle and music figures (3).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -25,7 +26,7 @@ echo "== in-process figures (Google Benchmark) =="
 "$folder/bench/PelvanoBenchmarks" --benchmark_color=false 2>/dev/null | tee -a "$log"
 
 echo "== the Linux machine on the tests' rig (ALSA cards, USB testbed, system bus, PipeWire) =="
-"$folder/bench/PelvanoRigBenchmarks" "${PELVANO_BENCH_RUNS:-10}" 10 2>/dev/null | grep '^| ' | tee -a "$log"
+"$folder/bench/PelvanoRigBenchmarks" "${PELVANO_BENCH_RUNS:-10}" 10 "${PELVANO_BENCH_REPEATS:-3}" 2>/dev/null | grep '^| ' | tee -a "$log"
 
 echo
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc --all) processors ($(nproc) of them for this run), $(date -u '+%Y-%m-%d %H:%M UTC')"

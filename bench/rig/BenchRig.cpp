@@ -59,6 +59,21 @@ pid_t BenchRig::getPulseServerPid() const
     return pulseServer != nullptr ? pulseServer->getPid() : -1;
 }
 
+std::string BenchRig::getSinkState() const
+{
+    const auto sink = pipeWire.findNode (linuxtest::PipeWireRig::pelvanoSink().name);
+    return sink.has_value() ? pipeWire.stateOf (*sink) : std::string();
+}
+
+bool BenchRig::waitForSuspendedSink() const
+{
+    // WirePlumber suspends a sink 5 s after it last ran; the rest is the session's own pace.
+    constexpr std::chrono::seconds suspendTimeout { 20 };
+    return linuxtest::eventually ([this]
+                                  { return getSinkState() == "suspended"; },
+                                  suspendTimeout);
+}
+
 std::unique_ptr<linuxtest::ChildProgram> BenchRig::playMusic (int seconds) const
 {
     return pipeWire.playMusic (linuxtest::PipeWireRig::pelvanoSink().name, seconds);

@@ -29,6 +29,12 @@ public:
     std::optional<std::string> startPulseServer();
     pid_t getPulseServerPid() const;
 
+    /** The Pelvano's sink's state as PipeWire tells it ("running", "idle", "suspended"), empty for none. */
+    std::string getSinkState() const;
+
+    /** Waits until PipeWire has suspended the Pelvano's sink; false if it did not in time. */
+    bool waitForSuspendedSink() const;
+
     /** Plays the simulated interface's music into the Pelvano's sink. */
     std::unique_ptr<linuxtest::ChildProgram> playMusic (int seconds) const;
 

@@ -3,10 +3,12 @@
 #include "XServer.h"
 #include "inprocess/PrivateSettingsFolder.h"
 #include "rig/BenchRig.h"
+#include "rig/BoundPanelPicture.h"
 #include "rig/MusicComparison.h"
 #include "rig/RigWriteLatency.h"
 #include "startup/Programs.h"
 #include "startup/StartComparison.h"
+#include "support/FixedEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,6 +19,9 @@
 namespace
 {
 constexpr int moves = 10000;
+
+// Debian's PipeWire runs the graph at 48 kHz alone (default.clock.allowed-rates).
+constexpr int stockDesktopRate = 48000;
 
 void addWriteLatencyFigures (FigureTable& table, const RigWriteLatency& latency)
 {
@@ -34,26 +39,66 @@ void addWriteLatencyFigures (FigureTable& table, const RigWriteLatency& latency)
     }
 }
 
-void addStartFigures (FigureTable& table, const std::vector<StartSeries>& starts, const std::vector<RestFigures>& idle, int idleSeconds)
+/** "0.91–1.02–1.13×": the lowest, median and highest of the rounds' ratios. */
+std::string describeRatios (const std::vector<double>& ratios)
+{
+    const auto [low, high] = std::minmax_element (ratios.begin(), ratios.end());
+    return formatNumber (*low) + "–" + formatNumber (median (ratios)) + "–" + formatNumber (*high) + "×";
+}
+
+void addStartFigure (FigureTable& table, const std::vector<StartSeries>& starts)
 {
     const auto& empty = starts[0].firstFrameMs;
     const auto& onRig = starts[1].firstFrameMs;
     const auto& simulated = starts[2].firstFrameMs;
     const auto startUp = median (onRig), reference = median (empty);
 
-    table.add ({ "start-up on the rig (exec → first frame, controls shown), median", startUp, "ms", reference, "empty window",
+    table.add ({ "start-up on the rig (exec → first frame of the bound panel: controls and the card's rate shown), median", startUp, "ms", reference, "empty window",
                  "≤ 1.3×", startUp <= 1.3 * reference,
-                 "panel " + describeSpread (onRig) + " ms; empty " + describeSpread (empty) + " ms; the panel on the simulated machine in the same rounds " + formatNumber (median (simulated)) + " ms" });
-    table.add ({ "idle cost on the rig (CPU time over " + std::to_string (idleSeconds) + " s on screen, silence)", idle[0].processorMs, "ms", idle[1].processorMs, "empty window",
-                 "≤ 1.2×", idle[0].processorMs <= 1.2 * idle[1].processorMs, "PipeWire session running, nothing playing" });
-    table.add ({ "wake-ups at rest on the rig (voluntary context switches over the same " + std::to_string (idleSeconds) + " s)", idle[0].wakeUps, "", idle[1].wakeUps, "empty window", "≤ 1.2×", idle[0].wakeUps <= 1.2 * idle[1].wakeUps, {} });
+                 "panel " + describeSpread (onRig) + " ms; empty " + describeSpread (empty) + " ms; the panel on the simulated machine in the same rounds, controls shown, " + formatNumber (median (simulated)) + " ms" });
 }
 
-void addMusicFigure (FigureTable& table, const MusicFigures& music, int seconds)
+/** What the panel and its reference each cost in every round, and their ratios round by round. */
+struct PairedRounds
 {
-    table.add ({ "CPU time with music into the Pelvano sink (" + std::to_string (seconds) + " s, meters moving)", music.panelMs, "ms", music.mixerMs,
-                 "pavucontrol on the same sink", "≤ 0.5×", music.panelMs <= 0.5 * music.mixerMs,
-                 "pictures changed in " + std::to_string (music.panelChanges) + " and " + std::to_string (music.mixerChanges) + " of " + std::to_string (music.looks) + " looks; pipewire-pulse for pavucontrol " + formatNumber (music.pulseServerMs) + " ms more" });
+    std::vector<double> panel, reference, ratios;
+
+    void add (double panelValue, double referenceValue)
+    {
+        panel.push_back (panelValue);
+        reference.push_back (referenceValue);
+        ratios.push_back (panelValue / referenceValue);
+    }
+};
+
+void addIdleFigures (FigureTable& table, const PairedRounds& processor, const PairedRounds& wakeUps, int seconds)
+{
+    const auto rounds = std::to_string (processor.ratios.size());
+    table.add ({ "idle cost on the rig (CPU time over " + std::to_string (seconds) + " s on screen, silence, sink suspended), median", median (processor.panel), "ms", median (processor.reference), "empty window",
+                 "≤ 1.2×", median (processor.ratios) <= 1.2,
+                 rounds + " rounds, ratio " + describeRatios (processor.ratios) + " (the median ratio is judged); panel " + describeSpread (processor.panel) + " ms, empty " + describeSpread (processor.reference) + " ms; the sink suspended before and after each round" });
+    table.add ({ "wake-ups at rest on the rig (voluntary context switches over the same " + std::to_string (seconds) + " s), median", median (wakeUps.panel), "", median (wakeUps.reference), "empty window",
+                 "≤ 1.2×", median (wakeUps.ratios) <= 1.2, rounds + " rounds, ratio " + describeRatios (wakeUps.ratios) });
+}
+
+void addMusicFigure (FigureTable& table, const std::vector<MusicFigures>& rounds, int seconds)
+{
+    PairedRounds processor;
+    std::vector<double> pulseServer;
+    int panelChanges = 0, mixerChanges = 0, looks = 0;
+
+    for (const auto& music : rounds)
+    {
+        processor.add (music.panelMs, music.mixerMs);
+        pulseServer.push_back (music.pulseServerMs);
+        panelChanges += music.panelChanges;
+        mixerChanges += music.mixerChanges;
+        looks += music.looks;
+    }
+
+    table.add ({ "CPU time with music into the Pelvano sink (" + std::to_string (seconds) + " s, meters moving), median", median (processor.panel), "ms", median (processor.reference),
+                 "pavucontrol on the same sink", "≤ 0.5×", median (processor.ratios) <= 0.5,
+                 std::to_string (rounds.size()) + " rounds, ratio " + describeRatios (processor.ratios) + " (the median ratio is judged); pictures changed in " + std::to_string (panelChanges) + " and " + std::to_string (mixerChanges) + " of " + std::to_string (looks) + " looks; pipewire-pulse for pavucontrol " + formatNumber (median (pulseServer)) + " ms more (median)" });
 }
 
 int fail (const std::string& reason)
@@ -63,7 +108,7 @@ int fail (const std::string& reason)
 }
 
 /** Every figure of the rig, in the order that keeps each away from the others' processes. */
-int measure (BenchRig& rig, XServer& server, int rounds, int seconds)
+int measure (BenchRig& rig, XServer& server, int rounds, int seconds, int repeats)
 {
     FigureTable table;
     rig.useInThisProcess();
@@ -84,20 +129,48 @@ int measure (BenchRig& rig, XServer& server, int rounds, int seconds)
     const auto panel = panelProgram (environment);
 
     ProgramRuns runs (server);
-    const auto starts = measureStarts (runs, { emptyWindow, panel, simulatedPanel }, rounds);
-    const auto idle = starts.has_value() ? measureIdle (runs, { panel, emptyWindow }, seconds) : std::nullopt;
+    const auto boundPanel = boundPanelProgram (panel, stockDesktopRate);
+    const auto starts = measureStarts (runs, { emptyWindow, boundPanel, simulatedPanel }, rounds);
 
-    if (! idle.has_value())
-        return fail ("a window never settled on the rig");
+    if (! starts.has_value())
+        return fail ("a window never showed its content on the rig");
 
-    addStartFigures (table, *starts, *idle, seconds);
+    addStartFigure (table, *starts);
 
-    const auto music = measureMusic (rig, runs, server, panel, seconds);
+    // At silence the sink is suspended before the seconds are counted, and still after them.
+    const auto sinkSuspended = [&rig]
+    { return rig.waitForSuspendedSink(); };
+    PairedRounds idleProcessor, idleWakeUps;
 
-    if (! music.has_value())
-        return fail ("the panel and pavucontrol did not both show with the music");
+    for (int round = 0; round < repeats; ++round)
+    {
+        const auto idle = measureIdle (runs, { panel, emptyWindow }, seconds, sinkSuspended);
 
-    addMusicFigure (table, *music, seconds);
+        if (! idle.has_value())
+            return fail ("a window never settled on the rig, or the sink never suspended: " + rig.getSinkState());
+
+        if (rig.getSinkState() != "suspended")
+            return fail ("the sink woke while the panel sat at silence: " + rig.getSinkState());
+
+        idleProcessor.add ((*idle)[0].processorMs, (*idle)[1].processorMs);
+        idleWakeUps.add ((*idle)[0].wakeUps, (*idle)[1].wakeUps);
+    }
+
+    addIdleFigures (table, idleProcessor, idleWakeUps, seconds);
+
+    std::vector<MusicFigures> music;
+
+    for (int round = 0; round < repeats; ++round)
+    {
+        const auto once = measureMusic (rig, runs, server, panel, seconds);
+
+        if (! once.has_value())
+            return fail ("the panel and pavucontrol did not both show with the music");
+
+        music.push_back (*once);
+    }
+
+    addMusicFigure (table, music, seconds);
     table.print();
     return 0;
 }
@@ -108,8 +181,12 @@ int main (int argc, char* argv[])
     // The rig's USB testbed is seen only by a process that starts under umockdev's preload.
     UsbTestbed::runUnderPreload (argv);
 
+    // This process's own ALSA and system bus clients find the rig through fixed places.
+    fixedenvironment::setBeforeAnyThreadStarts();
+
     const auto rounds = argc > 1 ? std::max (1, std::atoi (argv[1])) : 10;
     const auto seconds = argc > 2 ? std::max (1, std::atoi (argv[2])) : 10;
+    const auto repeats = argc > 3 ? std::max (1, std::atoi (argv[3])) : 3;
 
     XServer server;
 
@@ -129,7 +206,7 @@ int main (int argc, char* argv[])
 
     {
         const juce::ScopedJuceInitialiser_GUI juce;
-        result = measure (rig, server, rounds, seconds);
+        result = measure (rig, server, rounds, seconds, repeats);
         juce::ImageCache::releaseUnusedImages();
     }
 

@@ -1,6 +1,7 @@
 #include "rig/RigWriteLatency.h"
 
 #include "Statistics.h"
+#include "device/ArrivalRestore.h"
 #include "device/AudioBinding.h"
 #include "inprocess/BoundPanel.h"
 #include "inprocess/MessageLoopTurns.h"
@@ -131,6 +132,9 @@ std::optional<RigWriteLatency> measureRigWriteLatency (int moves)
                                                                             { return hasGraph (*stamp); },
                                                                             graphTimeoutMs))
         {
+            // Another program's writes soon after the arrival are taken for a restore of saved
+            // volumes and answered with the panel's: the reference's writes come after that time.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) arrivalRestoreWindow.count());
             settle (*panel);
             const auto direct = measureDirectWrites (watch, moves);
             settle (*panel);

@@ -24,6 +24,14 @@ std::unique_ptr<PanelProcess> ProgramRuns::launch (const Program& program, std::
     // A folder per start: no settings file, no instance channel left over from an earlier start.
     const auto home = root.getFile().getChildFile (juce::String (++launches));
     home.getChildFile ("config").createDirectory();
+
+    for (const auto& [path, text] : program.configFiles)
+    {
+        const auto file = home.getChildFile ("config").getChildFile (path);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text);
+    }
+
     home.getChildFile ("runtime").createDirectory();
     ::chmod (home.getChildFile ("runtime").getFullPathName().toRawUTF8(), 0700);
 

@@ -4,12 +4,14 @@
 #include "startup/FirstFrameWatch.h"
 #include "startup/TemporaryFolder.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 /** A program under test: its binary, its arguments, what it has in its environment besides the
-    display and its own folders, the title of its window and what its first frame shows. */
+    display and its own folders, the title of its window, what its first frame shows, and the
+    files it finds in its configuration folder at each start (path under it → text). */
 struct Program
 {
     juce::String binary;
@@ -17,6 +19,7 @@ struct Program
     PanelProcess::Environment environment;
     juce::String windowTitle;
     ContentTest showsContent;
+    std::map<juce::String, juce::String> configFiles = {};
 };
 
 /** What one start of a program measured. */

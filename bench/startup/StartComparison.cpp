@@ -36,7 +36,7 @@ std::optional<std::vector<StartSeries>> measureStarts (ProgramRuns& runs, const 
     return series;
 }
 
-std::optional<std::vector<RestFigures>> measureIdle (ProgramRuns& runs, const std::vector<Program>& programs, int seconds)
+std::optional<std::vector<RestFigures>> measureIdle (ProgramRuns& runs, const std::vector<Program>& programs, int seconds, const RestCheck& atRest)
 {
     std::vector<std::unique_ptr<PanelProcess>> processes;
     std::vector<pid_t> pids;
@@ -50,6 +50,9 @@ std::optional<std::vector<RestFigures>> measureIdle (ProgramRuns& runs, const st
 
         pids.push_back (processes.back()->getPid());
     }
+
+    if (! atRest())
+        return std::nullopt;
 
     std::vector<double> wakeUpsBefore;
 

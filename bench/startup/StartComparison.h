@@ -2,6 +2,7 @@
 
 #include "startup/ProgramRuns.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,12 @@ struct RestFigures
     double wakeUps = 0.0;
 };
 
-/** The programs sit on screen over the same seconds; what each cost, or nothing if a window
-    never showed its content. */
-std::optional<std::vector<RestFigures>> measureIdle (ProgramRuns& runs, const std::vector<Program>& programs, int seconds);
+/** Whether what the programs are measured in has come to rest (a sound server's sink suspended). */
+using RestCheck = std::function<bool()>;
+
+/** The programs sit on screen over the same seconds, from the moment the check holds; what each
+    cost, or nothing if a window never showed its content or the check never held. */
+std::optional<std::vector<RestFigures>> measureIdle (
+    ProgramRuns& runs, const std::vector<Program>& programs, int seconds,
+    const RestCheck& atRest = []
+    { return true; });

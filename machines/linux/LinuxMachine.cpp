@@ -559,7 +559,9 @@ Status LinuxMachine::getOutputLevels (ObjectId object, std::vector<std::int8_t>&
     const auto used = currentGraph();
     const auto peaks = used != nullptr ? used->getPeaks (alsa.identity) : std::nullopt;
 
-    if (! peaks.has_value())
+    // Silence reads as silence whatever the card's volumes: they are not read then.
+    if (! peaks.has_value() || std::all_of (peaks->begin(), peaks->end(), [] (float peak)
+                                            { return peak == 0.0f; }))
         return kAudioHardwareNoError;
 
     // The graph hears the card's stream before the card's own volume and switch act on it, and

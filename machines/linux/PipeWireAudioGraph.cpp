@@ -286,6 +286,12 @@ std::optional<std::vector<float>> PipeWireAudioGraph::getPeaks (const AlsaCardId
     if (peaks.empty())
         return std::nullopt;
 
+    // Silence stays silence through every gain: at rest, with the sink suspended, the sink's
+    // properties and volumes are not read at each poll.
+    if (std::all_of (peaks.begin(), peaks.end(), [] (float peak)
+                     { return peak == 0.0f; }))
+        return std::vector<float> (meteredOutputs, 0.0f);
+
     // A stock monitor hears the node before its own volume and mute: they are applied here.
     const auto properties = connected->getProperties (*sink);
     const auto volumes = connected->getChannelVolumes (*sink).value_or (std::vector<float>());
