@@ -15,7 +15,9 @@ class PodBuffer
 {
 protected:
     std::uint8_t buffer[2048];
-    spa_pod_builder builder = SPA_POD_BUILDER_INIT (buffer, sizeof (buffer));
+    spa_pod_builder builder {};
+
+    PodBuffer() { spa_pod_builder_init (&builder, buffer, sizeof (buffer)); }
 
     const spa_pod& enumFormatWithRates (std::uint32_t choice, std::vector<std::int32_t> values)
     {

@@ -69,7 +69,8 @@ struct ExportedDevice
         spa_hook_list save;
         spa_hook_list_isolate (&self.hooks, &save, listener, events, data);
 
-        spa_device_info info = SPA_DEVICE_INFO_INIT();
+        spa_device_info info {};
+        info.version = SPA_VERSION_DEVICE_INFO;
         info.change_mask = SPA_DEVICE_CHANGE_MASK_PROPS;
         info.props = &self.properties->dict;
         spa_device_emit_info (&self.hooks, &info);
