@@ -82,8 +82,18 @@ TEST_F (Menus, HelpAboutOpensTheAboutWindowBelowThePanelsTopAndItsCloseButtonClo
 
 TEST_F (Menus, FileSoundSettingsWithNoSettingsProgramInstalledSaysSoInAnAlert)
 {
+    // A settings program this machine has is hidden from the panel: in a mount namespace of its
+    // own, where an empty file that cannot be run lies over it.
+    juce::StringArray installed;
+
     for (const auto& program : platform::getAudioSettingsPrograms())
-        ASSERT_FALSE (juce::File (program.path).exists()) << "this case needs a machine without " << program.path;
+        if (juce::File (program.path).exists())
+            installed.add (program.path);
+
+    if (! installed.isEmpty())
+        panelLauncher = { "/usr/bin/unshare", "--map-root-user", "--mount", "/bin/sh", "-ec",
+                          "for program in " + installed.joinIntoString (" ") + "; do mount --bind /dev/null \"$program\"; done; exec \"$@\"",
+                          "hide-settings-programs" };
 
     startPanelAtFullSize();
     ASSERT_NE (panelWindow, 0u);

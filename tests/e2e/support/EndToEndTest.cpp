@@ -87,7 +87,17 @@ PanelProcess::Environment EndToEndTest::makeEnvironment() const
 
 PanelProcess& EndToEndTest::startPanel (const juce::StringArray& arguments)
 {
-    processes.push_back (std::make_unique<PanelProcess> (arguments, makeEnvironment(), panelErrorOutput));
+    if (panelLauncher.isEmpty())
+        processes.push_back (std::make_unique<PanelProcess> (arguments, makeEnvironment(), panelErrorOutput));
+    else
+    {
+        auto launched = panelLauncher;
+        launched.remove (0);
+        launched.add (PanelProcess::getBinaryPath());
+        launched.addArray (arguments);
+        processes.push_back (std::make_unique<PanelProcess> (panelLauncher[0], launched, makeEnvironment(), panelErrorOutput));
+    }
+
     return *processes.back();
 }
 

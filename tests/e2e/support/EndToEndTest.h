@@ -111,6 +111,9 @@ protected:
     /** Where the panels started from now on write their stderr. */
     PanelProcess::ErrorOutput panelErrorOutput = PanelProcess::ErrorOutput::shared;
 
+    /** A command (and its arguments) the panels started from now on run under; none when empty. */
+    juce::StringArray panelLauncher;
+
 private:
     juce::String getHwSocketPath() const;
 

@@ -26,6 +26,27 @@ bool managesTheScreen (Display* connection)
 
     return present;
 }
+
+/** Whether the manager maps a new window. It announces itself on the root window before its
+    start-up is over, and a map request that reaches it in that time is dropped, leaving the
+    window unmapped for good: a window a test starts must wait until the manager maps one. */
+bool mapsAWindow (Display* connection)
+{
+    const auto root = DefaultRootWindow (connection);
+    const auto probe = XCreateSimpleWindow (connection, root, 0, 0, 16, 16, 0, 0, 0);
+    const auto mapped = WindowProbe::waitFor ([&]
+                                              {
+                                                  XMapWindow (connection, probe);
+                                                  XSync (connection, False);
+                                                  juce::Thread::sleep (100);
+                                                  XWindowAttributes attributes {};
+                                                  return XGetWindowAttributes (connection, probe, &attributes) != 0
+                                                         && attributes.map_state == IsViewable; },
+                                              10000);
+    XDestroyWindow (connection, probe);
+    XSync (connection, False);
+    return mapped;
+}
 } // namespace
 
 WindowManager::WindowManager (const XServer& server, const juce::File& home)
@@ -40,5 +61,6 @@ WindowManager::WindowManager (const XServer& server, const juce::File& home)
     process = std::make_unique<PanelProcess> ("/usr/bin/openbox", juce::StringArray { "--sm-disable" }, environment, PanelProcess::ErrorOutput::kept);
     running = WindowProbe::waitFor ([&]
                                     { return process->isRunning() && managesTheScreen (server.getConnection()); },
-                                    10000);
+                                    10000) &&
+              mapsAWindow (server.getConnection());
 }

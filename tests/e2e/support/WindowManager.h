@@ -10,7 +10,7 @@ class WindowManager final
 public:
     WindowManager (const XServer& server, const juce::File& home);
 
-    /** True once the manager has taken the screen. */
+    /** True once the manager has taken the screen and maps windows. */
     bool isRunning() const { return running; }
 
 private:
