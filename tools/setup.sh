@@ -10,6 +10,7 @@ PELVANO_PACKAGES=(
     juce-modules-source fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox
+    libxcursor1 libxinerama1 libxrandr2 libxss1
     clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils appstream man-db lintian libglib2.0-bin git
     build-essential debhelper devscripts xauth
