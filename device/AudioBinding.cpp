@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -165,6 +166,19 @@ void CreateInputDeviceArray (CFStringRef deviceName, CFStringRef manufacturerNam
 
     runPass (*devices, { kAudioDevicePropertyScopeInput, gInAudioObjectID, gOutAudioObjectID }, deviceName, manufacturerName, descriptor);
     runPass (*devices, { kAudioDevicePropertyScopeOutput, gOutAudioObjectID, gInAudioObjectID }, deviceName, manufacturerName, descriptor);
+}
+
+bool isBoundDeviceListed()
+{
+    const auto devices = readDeviceList();
+
+    if (! devices.has_value())
+        return false;
+
+    const auto listed = [&] (AudioObjectID id)
+    { return std::find (devices->begin(), devices->end(), id) != devices->end(); };
+
+    return listed (gInAudioObjectID) && listed (gOutAudioObjectID);
 }
 
 std::string readAbsenceReason()

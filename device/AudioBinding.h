@@ -14,6 +14,9 @@ extern std::atomic<AudioObjectID> gOutAudioObjectID;
     listener to each and records the last one per side. Sends no event. */
 void CreateInputDeviceArray (CFStringRef deviceName, CFStringRef manufacturerName, void* descriptor);
 
+/** True while the hardware's list still holds both bound objects. */
+bool isBoundDeviceListed();
+
 /** What the machine says keeps an interface from being found; empty when it knows of nothing. */
 std::string readAbsenceReason();
 

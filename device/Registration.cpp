@@ -72,6 +72,7 @@ void registerUsbNotification()
 
 void registerDeviceCallbacks()
 {
+    forgetHidDevices();
     registerForSystemPower();
     registerHidManager();
     registerUsbNotification();

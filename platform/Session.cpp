@@ -58,11 +58,15 @@ void Session::shutDown()
 
     machine->removeObserver (*this);
     *live = false;
-    audioNotifier.stop();
-    levelPoller.stop();
 
+    // Before the notifier's stop turns the message loop: HID reports still queued there would
+    // otherwise reach the program after it let the machine go.
     for (auto& manager : hidManagersSnapshot())
         manager->detach();
+
+    delayedWork.stop();
+    audioNotifier.stop();
+    levelPoller.stop();
 
     // A program that ends holds no power change up any more.
     for (const auto& registration : powerRegistrationsSnapshot())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AudioNotifier.h"
+#include "platform/DelayedWork.h"
 #include "platform/IOKitObjects.h"
 #include "platform/LevelPoller.h"
 #include "platform/Machine.h"
@@ -11,9 +12,9 @@
 
 namespace platform
 {
-/** What the platform holds for one machine: the audio listeners, the HID managers and the power
-    registrations, all fed by the machine's changes. A machine that is replaced takes its
-    registrations with it, as a program's end does on the real system.
+/** What the platform holds for one machine: the audio listeners, the HID managers, the power
+    registrations and the work waiting for the machine's clock, all fed by the machine. A machine
+    that is replaced takes its registrations with it, as a program's end does on the real system.
 */
 class Session final : private Machine::Observer
 {
@@ -26,6 +27,7 @@ public:
 
     AudioNotifier& getAudioNotifier() { return audioNotifier; }
     LevelPoller& getLevelPoller() { return levelPoller; }
+    DelayedWork& getDelayedWork() { return delayedWork; }
 
     /** Objects a program never gives back belong to the session and end with it; the caller
         gets them on loan. */
@@ -62,6 +64,7 @@ private:
     const std::shared_ptr<Machine> machine;
     AudioNotifier audioNotifier;
     LevelPoller levelPoller { *machine };
+    DelayedWork delayedWork { *machine };
 
     mutable std::mutex lock;
     std::vector<Owned<OpaqueIOHIDManager>> hidManagers;

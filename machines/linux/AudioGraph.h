@@ -47,9 +47,10 @@ public:
     /** False when the graph refuses the rate or does not drive the card. */
     virtual bool setRate (const AlsaCardIdentity& card, double rate) = 0;
 
-    /** The graph's own volume on the card's node, for a card without a hardware volume, by the
-        card's outputs (each the node channel that plays on it); null when the graph has no node
-        for it. */
+    /** The graph's own volume on the card's node, by the card's outputs (each the node channel
+        that plays on it, up to the last output that has one), whatever volume the card has: it
+        acts on every output after the card's mixer, and alone on an output the mixer has no
+        control for. Null when the graph has no node for the card. */
     virtual std::shared_ptr<OutputVolume> getSoftwareVolume (const AlsaCardIdentity& card) = 0;
 
     /** What each of the card's output channels played over the meters' last 60 ms as a linear

@@ -1,3 +1,4 @@
+#include "platform/MachineSelection.h"
 #include "support/DeviceTest.h"
 #include "support/MessageLoop.h"
 
@@ -23,34 +24,52 @@ TEST_F (DeviceDetection, AnInterfacePluggedInBeforeTheStartArrivesOnceTheMessage
     EXPECT_EQ (gOutAudioObjectID, pelvano);
 }
 
-TEST_F (DeviceDetection, AnAudioSideListedTwoSecondsAfterTheHidSideArrivesAfterTwoFailedAttempts)
+/** The audio side listed that many seconds after the HID side arrives: the binding is tried
+    each second until it is there, however long that takes. */
+class AnAudioSideListedLater : public DeviceTest,
+                               public ::testing::WithParamInterface<int>
 {
+};
+
+TEST_P (AnAudioSideListedLater, ArrivesAtTheFirstAttemptAfterItIsListed)
+{
+    const auto seconds = GetParam();
     machine->addAudioDevice (platform::builtInAudioDevice());
     registerDeviceCallbacks();
-    machine->addAudioDeviceLater (2.0, platform::pelvanoAudioDevice());
+    machine->addAudioDeviceLater (seconds, platform::pelvanoAudioDevice());
     attachPelvanoHid();
 
     ASSERT_TRUE (waitForCount (DeviceArrived, 1));
 
-    EXPECT_EQ (machine->getClockSeconds(), 2.0);
-    EXPECT_EQ (calls->countReads (kAudioHardwarePropertyDevices), 3 * deviceListReadsPerAttempt);
+    EXPECT_EQ (machine->getClockSeconds(), seconds);
+    EXPECT_EQ (calls->countReads (kAudioHardwarePropertyDevices), (seconds + 1) * deviceListReadsPerAttempt);
     EXPECT_NE (gOutAudioObjectID, 0u);
 }
 
-TEST_F (DeviceDetection, AnInterfaceWithoutInputStreamsIsTriedFiveTimesAndNeverArrives)
+INSTANTIATE_TEST_SUITE_P (Delays, AnAudioSideListedLater, ::testing::Values (2, 6, 30),
+                          [] (const ::testing::TestParamInfo<int>& info)
+                          { return std::to_string (info.param) + "sAfterTheHidSide"; });
+
+TEST_F (DeviceDetection, AnInterfaceWithoutInputStreamsIsTriedUntilItIsUnpluggedAndNeverArrives)
 {
     addAudioDevice ("Pelvano", {}, { 8 });
     registerDeviceCallbacks();
-    attachPelvanoHid();
+    const auto hid = attachPelvanoHid();
 
-    // The plug algorithm pauses once after each of its five attempts.
+    // Past five attempts: nothing gives up while the interface is there.
     ASSERT_TRUE (pumpUntil ([this]
-                            { return machine->getClockSeconds() >= 5.0; },
+                            { return machine->getClockSeconds() >= 10.0; },
                             10000));
-    runPostedMessages();
 
-    EXPECT_EQ (calls->countReads (kAudioHardwarePropertyDevices), 5 * deviceListReadsPerAttempt);
-    EXPECT_TRUE (receiver.getEvents().empty());
+    machine->detachUsbDevice (hid);
+    runPostedMessages();
+    const auto readsAtTheRemoval = calls->countReads (kAudioHardwarePropertyDevices);
+    const auto clockAtTheRemoval = machine->getClockSeconds();
+    pumpMessages (200);
+
+    EXPECT_EQ (calls->countReads (kAudioHardwarePropertyDevices), readsAtTheRemoval);
+    EXPECT_EQ (machine->getClockSeconds(), clockAtTheRemoval);
+    EXPECT_EQ (receiver.count (DeviceArrived), 0);
     EXPECT_EQ (gInAudioObjectID, 0u);
 }
 
@@ -82,6 +101,128 @@ TEST_F (DeviceDetection, RemovingTheInterfaceClearsBothIdsAfterTheEvent)
     ASSERT_TRUE (waitForCount (DeviceRemoved, 1));
 
     EXPECT_EQ (boundDuringRemoval, (std::vector<AudioObjectID> { pelvano, pelvano }));
+    EXPECT_EQ (gInAudioObjectID, 0u);
+    EXPECT_EQ (gOutAudioObjectID, 0u);
+}
+
+TEST_F (DeviceDetection, ARemovalStillOnTheLoopWhenTheMachineIsReplacedIsNotReported)
+{
+    addPelvanoAudio();
+    const auto hid = attachPelvanoHid();
+    registerDeviceCallbacks();
+    ASSERT_TRUE (waitForCount (DeviceArrived, 1));
+
+    machine->detachUsbDevice (hid);
+    platform::setMachine (nullptr);
+    runPostedMessages();
+
+    EXPECT_EQ (receiver.count (DeviceRemoved), 0);
+}
+
+//==============================================================================
+/** A machine whose pauses take real time, as a computer's do. */
+class DeviceDetectionInRealTime : public ::testing::Test
+{
+protected:
+    DeviceDetectionInRealTime()
+    {
+        platform::setMachine (machine);
+        gInAudioObjectID = 0;
+        gOutAudioObjectID = 0;
+    }
+
+    ~DeviceDetectionInRealTime() override
+    {
+        platform::setMachine (nullptr);
+    }
+
+    const std::shared_ptr<platform::SimulatedMachine> machine = std::make_shared<platform::SimulatedMachine>();
+    RecordingEventReceiver receiver;
+};
+
+TEST_F (DeviceDetectionInRealTime, TryingAnInterfaceWhoseAudioSideIsNotListedYetLeavesTheMessageLoopRunning)
+{
+    registerDeviceCallbacks();
+    machine->addAudioDeviceLater (3.0, platform::pelvanoAudioDevice());
+    machine->attachUsbDevice (platform::pelvanoUsbDevice());
+
+    EXPECT_LT (longestStallOfTheMessageLoop (2500), 500.0);
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return receiver.count (DeviceArrived) == 1; },
+                            10000));
+}
+
+//==============================================================================
+/** Two identical interfaces plugged in one after the other: the panel keeps the first. */
+class TwoInterfaces : public DeviceTest
+{
+protected:
+    void plugBoth()
+    {
+        first = addPelvanoAudio();
+        firstHid = attachPelvanoHid();
+        registerDeviceCallbacks();
+        ASSERT_TRUE (waitForCount (DeviceArrived, 1));
+
+        auto twin = platform::pelvanoAudioDevice();
+        twin.uid += "-2";
+        machine->addAudioDevice (twin);
+        secondHid = attachPelvanoHid();
+        runPostedMessages();
+    }
+
+    platform::ObjectId first = 0;
+    std::uint64_t firstHid = 0, secondHid = 0;
+};
+
+TEST_F (TwoInterfaces, TheSecondArrivalLeavesTheBindingOnTheFirst)
+{
+    plugBoth();
+
+    EXPECT_EQ (receiver.count (DeviceArrived), 1);
+    EXPECT_EQ (gInAudioObjectID, first);
+    EXPECT_EQ (gOutAudioObjectID, first);
+}
+
+TEST_F (TwoInterfaces, ASecondArrivingAfterTheFirstsAudioLeftBindsItsOwnObjectsOnceListed)
+{
+    first = addPelvanoAudio();
+    firstHid = attachPelvanoHid();
+    registerDeviceCallbacks();
+    ASSERT_TRUE (waitForCount (DeviceArrived, 1));
+
+    // The first one is on its way out: its audio side has gone, its HID side not yet.
+    machine->removeAudioDevice (first);
+    auto twin = platform::pelvanoAudioDevice();
+    twin.uid += "-2";
+    machine->addAudioDeviceLater (2.0, twin);
+    secondHid = attachPelvanoHid();
+    ASSERT_TRUE (waitForCount (DeviceArrived, 2));
+
+    EXPECT_EQ (machine->getClockSeconds(), 2.0);
+    EXPECT_NE (gOutAudioObjectID, first);
+    EXPECT_TRUE (machine->findAudioDevice (gOutAudioObjectID).has_value());
+}
+
+TEST_F (TwoInterfaces, UnpluggingTheUnboundOneKeepsTheBoundOneShowing)
+{
+    plugBoth();
+
+    machine->detachUsbDevice (secondHid);
+    runPostedMessages();
+
+    EXPECT_EQ (receiver.count (DeviceRemoved), 0);
+    EXPECT_EQ (gInAudioObjectID, first);
+    EXPECT_EQ (gOutAudioObjectID, first);
+}
+
+TEST_F (TwoInterfaces, UnpluggingTheBoundOneHidesThePanel)
+{
+    plugBoth();
+
+    machine->detachUsbDevice (firstHid);
+    ASSERT_TRUE (waitForCount (DeviceRemoved, 1));
+
     EXPECT_EQ (gInAudioObjectID, 0u);
     EXPECT_EQ (gOutAudioObjectID, 0u);
 }

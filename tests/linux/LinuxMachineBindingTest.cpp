@@ -4,6 +4,8 @@
 #include "support/MessageLoop.h"
 #include "support/RecordingEventReceiver.h"
 
+#include <algorithm>
+
 namespace
 {
 /** The device layer, unchanged, on the Linux machine: as the panel uses it. */
@@ -15,12 +17,16 @@ protected:
         LinuxRigTest::SetUp();
         startMachine();
         platform::setMachine (machine);
+        machine->addObserver (heardAfterThePlatform);
         gInAudioObjectID = 0;
         gOutAudioObjectID = 0;
     }
 
     void TearDown() override
     {
+        if (machine != nullptr)
+            machine->removeObserver (heardAfterThePlatform);
+
         platform::setMachine (nullptr);
     }
 
@@ -31,23 +37,29 @@ protected:
                           timeoutMs);
     }
 
-    RecordingEventReceiver receiver;
-};
-
-/** The longest the message loop was kept from running over that time, in milliseconds. */
-double longestStallOfTheMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    double longest = 0.0;
-
-    for (auto now = juce::Time::getMillisecondCounterHiRes(); now < end; now = juce::Time::getMillisecondCounterHiRes())
+    /** Waits until the device layer has been handed every arrival and removal of this many USB
+        devices. The machine tells its observers in the order they came: once the recorder added
+        after the platform has heard of a device, the HID manager's report of it waits on the
+        message loop, and running what is posted hands it over. */
+    bool waitUntilTheDeviceLayerWasTold (size_t arrivals, size_t removals)
     {
-        pumpMessages (10);
-        longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - now - 10.0);
+        return heardAfterThePlatform.waitFor ([&]
+                                              { return heardAfterThePlatform.getAttached().size() >= arrivals && heardAfterThePlatform.getDetached().size() >= removals; }) &&
+               runMessagesPostedSoFar (timeoutMs);
     }
 
-    return longest;
-}
+    int countListedPelvanos()
+    {
+        const auto devices = listDevices();
+        return (int) std::count_if (devices.begin(), devices.end(), [this] (platform::ObjectId device)
+                                    {
+                                        platform::PropertyValue name;
+                                        return read (device, kAudioObjectPropertyName, kAudioObjectPropertyScopeGlobal, kAudioObjectPropertyElementMain, name) == 0 && std::get<std::string> (name) == "Pelvano"; });
+    }
+
+    RecordingEventReceiver receiver;
+    MachineRecorder heardAfterThePlatform;
+};
 
 /** The Pelvano's USB device comes first, its sound card that many seconds later, as the kernel
     and udev make them. */
@@ -98,6 +110,41 @@ TEST_F (LinuxMachineUnderTheDeviceLayer, ReportsAnotherProgramsVolumeChangeAsAPr
 
     ASSERT_EQ (alsa.amixer ("pelvano", { "-q", "sset", "PCM", "0dB,-3dB" }), 0);
     EXPECT_TRUE (waitForCount (DevicePropertyChanged, 1));
+}
+
+TEST_F (LinuxMachineUnderTheDeviceLayer, StaysOnThePelvanoItBoundWhileASecondOneComesAndGoes)
+{
+    registerDeviceCallbacks();
+    ASSERT_TRUE (waitForCount (DeviceArrived, 1));
+    const auto bound = gOutAudioObjectID.load();
+
+    // Shared with the handler, which the receiver keeps after this body has ended.
+    const auto boundAtEachRemoval = std::make_shared<std::vector<AudioObjectID>>();
+    receiver.setHandler ([boundAtEachRemoval] (Quor_CallbackEvent event)
+                         {
+                             if (event == DeviceRemoved)
+                                 boundAtEachRemoval->push_back (gOutAudioObjectID); });
+
+    // As the kernel does: the card first, then the USB device with the card usable below it.
+    alsa.restoreCard ("twin");
+    usb.plugTwinPelvano (AlsaRig::twinCardIndex);
+    ASSERT_TRUE (waitUntilTheDeviceLayerWasTold (1, 0));
+    EXPECT_EQ (countListedPelvanos(), 2);
+    EXPECT_EQ (gOutAudioObjectID.load(), bound);
+
+    // A disconnected card answers no more before its device files go.
+    alsa.removeCard ("twin");
+    usb.unplugTwinPelvano();
+    ASSERT_TRUE (waitUntilTheDeviceLayerWasTold (1, 1));
+    EXPECT_EQ (receiver.count (DeviceRemoved), 0);
+    EXPECT_EQ (gOutAudioObjectID.load(), bound);
+
+    alsa.removeCard ("pelvano");
+    usb.unplugPelvano();
+    ASSERT_TRUE (waitForCount (DeviceRemoved, 1));
+
+    EXPECT_EQ (receiver.count (DeviceArrived), 1);
+    EXPECT_EQ (*boundAtEachRemoval, std::vector<AudioObjectID> { bound });
 }
 
 TEST_F (LinuxMachineUnderTheDeviceLayer, SeesThePelvanoLeaveAndComeBack)

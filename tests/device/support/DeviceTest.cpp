@@ -4,8 +4,6 @@
 #include "platform/MachineSelection.h"
 #include "support/MessageLoop.h"
 
-#include <juce_events/juce_events.h>
-
 namespace
 {
 constexpr int livenessTimeoutMs = 10000;
@@ -85,10 +83,5 @@ OSStatus DeviceTest::countFlush (AudioObjectID, UInt32, const AudioObjectPropert
 
 void DeviceTest::runPostedMessages()
 {
-    auto done = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([done]
-                                     { *done = true; });
-    ASSERT_TRUE (pumpUntil ([done]
-                            { return *done; },
-                            livenessTimeoutMs));
+    ASSERT_TRUE (runMessagesPostedSoFar (livenessTimeoutMs));
 }

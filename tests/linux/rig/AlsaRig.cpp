@@ -149,7 +149,7 @@ AlsaRig::AlsaRig (const juce::File& folderToUse, PelvanoLayout layoutToUse) :
 
 const AlsaRig::PelvanoLayout& AlsaRig::layoutOf (const std::string& card) const
 {
-    return card == "pelvano" ? layout : desk;
+    return card == "desk" ? desk : layout;
 }
 
 juce::File AlsaRig::getStateFile (const std::string& card) const
@@ -170,7 +170,7 @@ void AlsaRig::writeState (const std::string& card) const
 
 void AlsaRig::writeConfiguration() const
 {
-    const auto text = juce::String ("ctl_type.pelvano { lib \"" PELVANO_RIG_CONTROL_PLUGIN "\" }\n") + cardConfiguration ("pelvano", getStateFile ("pelvano"), "Pelvano", pelvanoCardIndex, 8, 2, layout) + cardConfiguration ("desk", getStateFile ("desk"), "Desk Speakers", -1, 2, 0, desk);
+    const auto text = juce::String ("ctl_type.pelvano { lib \"" PELVANO_RIG_CONTROL_PLUGIN "\" }\n") + cardConfiguration ("pelvano", getStateFile ("pelvano"), "Pelvano", pelvanoCardIndex, 8, 2, layout) + cardConfiguration ("desk", getStateFile ("desk"), "Desk Speakers", -1, 2, 0, desk) + cardConfiguration ("twin", getStateFile ("twin"), "Pelvano", twinCardIndex, 8, 2, layout);
     folder.getChildFile ("asound.conf").replaceWithText (text);
 }
 

@@ -12,11 +12,13 @@
     plugin behind two cards, the Pelvano ("pelvano": eight outputs, card index 7, its mixer in one
     of the shapes the kernel's USB-audio driver makes) and a card that is not a Pelvano ("desk":
     two outputs). Each card's values live in a state file of its own; other programs (amixer)
-    change them as they would a kernel card's. */
+    change them as they would a kernel card's. A second Pelvano ("twin": card index 8, the
+    Pelvano's mixer) is there only from its restoreCard on, as a second interface plugged in. */
 class AlsaRig final
 {
 public:
     static constexpr int pelvanoCardIndex = 7;
+    static constexpr int twinCardIndex = 8;
     static constexpr int pelvanoSteps = 192; // 0.5 dB each, from -96 up to 0 dB
 
     /** One control of a card's mixer, as the kernel's driver names it after a feature unit. */
@@ -115,7 +117,7 @@ public:
         reading them still works. */
     void revokeWriteAccess (const std::string& card) const;
 
-    /** The card is there again, as it left the factory (every volume at the top, switches on). */
+    /** The card is there (again), as it left the factory (every volume at the top, switches on). */
     void restoreCard (const std::string& card) const;
 
     juce::File getStateFile (const std::string& card) const;

@@ -57,37 +57,62 @@ void UsbTestbed::plugPelvano (int cardIndex)
 
 void UsbTestbed::plugPelvanoBeforeItsCard (int cardIndex)
 {
+    addPelvano ("1-1", cardIndex, pelvano);
+}
+
+void UsbTestbed::makeCardUsable()
+{
+    announceUsable (pelvano);
+}
+
+void UsbTestbed::unplugPelvano()
+{
+    remove (pelvano);
+}
+
+void UsbTestbed::plugTwinPelvano (int cardIndex)
+{
+    addPelvano ("1-3", cardIndex, twin);
+    announceUsable (twin);
+}
+
+void UsbTestbed::unplugTwinPelvano()
+{
+    remove (twin);
+}
+
+void UsbTestbed::addPelvano (const char* port, int cardIndex, Plugged& plugged)
+{
     // Adding a device also sends its "add" event. The interfaces as udev's usb_id names them:
     // audio control and audio streaming (class 01), and the HID interface (class 03).
-    gchar* usb = umockdev_testbed_add_device (testbed, "usb", "1-1", nullptr,
+    gchar* usb = umockdev_testbed_add_device (testbed, "usb", port, nullptr,
                                               "idVendor", "2f1a", "idProduct", "0108", "product", "Pelvano", "manufacturer", "Quor Sound Systems", nullptr,
                                               "DEVTYPE", "usb_device", "ID_USB_INTERFACES", ":010100:010200:030000:", nullptr);
-    usbPath = usb;
+    plugged.usbPath = usb;
 
     const auto cardName = "card" + std::to_string (cardIndex);
     gchar* card = umockdev_testbed_add_device (testbed, "sound", cardName.c_str(), usb, "number", std::to_string (cardIndex).c_str(), nullptr, nullptr);
-    cardPath = card;
+    plugged.cardPath = card;
 
     g_free (card);
     g_free (usb);
 }
 
-void UsbTestbed::makeCardUsable()
+void UsbTestbed::announceUsable (const Plugged& plugged)
 {
-    umockdev_testbed_set_property (testbed, cardPath.c_str(), "SOUND_INITIALIZED", "1");
-    umockdev_testbed_uevent (testbed, cardPath.c_str(), "change");
+    umockdev_testbed_set_property (testbed, plugged.cardPath.c_str(), "SOUND_INITIALIZED", "1");
+    umockdev_testbed_uevent (testbed, plugged.cardPath.c_str(), "change");
 }
 
-void UsbTestbed::unplugPelvano()
+void UsbTestbed::remove (Plugged& plugged)
 {
-    for (const auto* path : { &cardPath, &usbPath })
+    for (const auto* path : { &plugged.cardPath, &plugged.usbPath })
     {
         umockdev_testbed_uevent (testbed, path->c_str(), "remove");
         umockdev_testbed_remove_device (testbed, path->c_str());
     }
 
-    cardPath.clear();
-    usbPath.clear();
+    plugged = {};
 }
 
 void UsbTestbed::plugOtherDevice()

@@ -41,6 +41,11 @@ public:
     /** The Pelvano leaves: its sound card first, then the USB device, as the kernel reports it. */
     void unplugPelvano();
 
+    /** A second Pelvano arrives on another port, with its sound card of that ALSA index, usable;
+        and leaves as the first does. */
+    void plugTwinPelvano (int cardIndex);
+    void unplugTwinPelvano();
+
     /** Another USB device arrives: one that is not an audio interface. */
     void plugOtherDevice();
 
@@ -51,6 +56,15 @@ public:
     void writeStreamFile (int cardIndex, const std::string& text);
 
 private:
+    struct Plugged
+    {
+        std::string usbPath, cardPath;
+    };
+
+    void addPelvano (const char* port, int cardIndex, Plugged& plugged);
+    void announceUsable (const Plugged& plugged);
+    void remove (Plugged& plugged);
+
     _UMockdevTestbed* testbed = nullptr;
-    std::string usbPath, cardPath;
+    Plugged pelvano, twin;
 };

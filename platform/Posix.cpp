@@ -1,9 +1,0 @@
-#include "platform/Posix.h"
-
-#include "platform/Session.h"
-
-unsigned int platform::sleep (unsigned int seconds)
-{
-    currentSession()->getMachine().pause (seconds);
-    return 0;
-}
