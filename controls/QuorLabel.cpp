@@ -24,6 +24,11 @@ juce::Font plainFont (int height)
 }
 } // namespace
 
+juce::String decibelReadout (double decibels)
+{
+    return juce::String (decibels, 1) + " dB";
+}
+
 juce::Font QuordBLabelLookAndFeel::getLabelFont (juce::Label& label)
 {
     const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());

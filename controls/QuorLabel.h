@@ -1,6 +1,11 @@
 #pragma once
 
+#include "resources/FaderScale.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+/** A dB read-out's text: one decimal, then " dB". */
+juce::String decibelReadout (double decibels);
 
 /** Gives a dB read-out the largest font, up to 20 high, in which its widest text fits the label.
 
@@ -18,7 +23,7 @@ public:
     juce::BorderSize<int> getLabelBorderSize (juce::Label& label) override;
 
     juce::Font measureFont { 8.0f };
-    juce::String measureText { "-63.5 dB" };
+    juce::String measureText { decibelReadout (FaderScale::bottomDecibels) }; // the widest a read-out shows
 
     /** The share of its base size the artwork is drawn at. */
     float artworkScale = 1.0f;

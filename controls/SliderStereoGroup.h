@@ -2,6 +2,7 @@
 
 #include "controls/SharedTicker.h"
 #include "controls/SliderLookAndFeel.h"
+#include "resources/FaderScale.h"
 
 /** One stereo output pair: a left and a right fader in dB, coupled while the pair is linked.
 
@@ -16,7 +17,8 @@ class SliderStereoGroup final : public juce::Component,
 {
 public:
     /** Every fader's range in dB, and its step. */
-    static constexpr double minimumDecibels = -63.5, maximumDecibels = 0.0, stepDecibels = 0.5;
+    static constexpr double minimumDecibels = FaderScale::bottomDecibels, maximumDecibels = FaderScale::topDecibels,
+                            stepDecibels = FaderScale::stepDecibels;
 
     /** A fader's rectangle at the unscaled size of the panel. */
     struct FaderBase

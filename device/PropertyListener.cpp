@@ -2,14 +2,13 @@
 
 #include "device/AudioBinding.h"
 #include "device/DeviceDescriptor.h"
+#include "platform/PelvanoOutputs.h"
 
 #include <algorithm>
 #include <array>
 
 namespace
 {
-constexpr std::array<Float64, 7> acceptedRates { 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
-
 constexpr AudioObjectPropertyAddress nominalRateAddress { kAudioDevicePropertyNominalSampleRate, kAudioObjectPropertyScopeWildcard, kAudioObjectPropertyElementMain };
 
 template <typename Value>
@@ -39,7 +38,7 @@ bool rateChangeIsReported (AudioObjectID object, const AudioObjectPropertyAddres
         alignRate (gOutAudioObjectID, rate);
     }
 
-    return std::find (acceptedRates.begin(), acceptedRates.end(), rate) != acceptedRates.end();
+    return std::find (platform::pelvanoSampleRates.begin(), platform::pelvanoSampleRates.end(), rate) != platform::pelvanoSampleRates.end();
 }
 
 bool isReported (AudioObjectID object, const AudioObjectPropertyAddress& address)

@@ -4,6 +4,11 @@
 #include "panel/PanelBackgrounds.h"
 #include "state/PanelSettings.h"
 
+// The faders' range as the controls draw and move them and as the state writes it to the interface:
+// two layers that see no common one name it each, and meet here.
+static_assert (SliderStereoGroup::minimumDecibels == ControlState::bottomDecibels && SliderStereoGroup::maximumDecibels == ControlState::topDecibels && SliderStereoGroup::stepDecibels == ControlState::stepDecibels,
+               "the faders and the control state cover one range");
+
 namespace
 {
 // Created by the first panel and destroyed with the last one, so that no live panel is left

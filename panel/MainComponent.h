@@ -87,7 +87,7 @@ public:
     static constexpr int faderFollowUpTimer = 4100;
 
     /** The interface's output channels, each with its fader and mute. */
-    static constexpr int outputChannels = 8;
+    static constexpr int outputChannels = ControlState::channels;
 
     /** The volume a muted channel is written at, the bottom of the fader range. */
     static constexpr double muteFloorDecibels = SliderStereoGroup::minimumDecibels;
@@ -254,9 +254,6 @@ private:
     bool isChannelMuted (int channelIndex) const;
     double getFaderValue (int channelIndex) const;
     double getChannelVolume (int channelIndex) const;
-
-    /** A dB read-out: one decimal, then " dB". */
-    static juce::String formatDecibels (double decibels);
 
     //==============================================================================
     void registerForDeviceEvents();

@@ -228,8 +228,8 @@ void MainComponent::forgetMasterShortfallOfMovedChannels()
 void MainComponent::showMasterLevels()
 {
     // The same form as the channels' read-outs, whichever way the master got there.
-    masterDbLabelLeft->setText (formatDecibels (masterSlider->leftSlider.getValue()), juce::dontSendNotification);
-    masterDbLabelRight->setText (formatDecibels (masterSlider->rightSlider.getValue()), juce::dontSendNotification);
+    masterDbLabelLeft->setText (decibelReadout (masterSlider->leftSlider.getValue()), juce::dontSendNotification);
+    masterDbLabelRight->setText (decibelReadout (masterSlider->rightSlider.getValue()), juce::dontSendNotification);
 }
 
 void MainComponent::setHWVolumeAndDbLabel (int channelIndex, double decibels)
@@ -239,7 +239,7 @@ void MainComponent::setHWVolumeAndDbLabel (int channelIndex, double decibels)
     if (juce::isPositiveAndBelow (channelIndex, muteButtons.size()) && masterMute < muteButtons.size() && ! muteButtons[channelIndex]->getToggleState() && ! muteButtons[masterMute]->getToggleState())
         writeChannelVolume (channelIndex, decibels);
 
-    dbLabels[channelIndex]->setText (formatDecibels (decibels), juce::dontSendNotification);
+    dbLabels[channelIndex]->setText (decibelReadout (decibels), juce::dontSendNotification);
 }
 
 void MainComponent::writeChannelVolume (int channelIndex, double decibels)
@@ -267,9 +267,4 @@ double MainComponent::getChannelVolume (int channelIndex) const
     // A fader moved since is what the user asked for, though its message may still be on its way.
     const auto fader = getFaderValue (channelIndex);
     return fader != faderPositionsOfVolumes[(size_t) channelIndex] ? fader : channelVolumes[(size_t) channelIndex];
-}
-
-juce::String MainComponent::formatDecibels (double decibels)
-{
-    return juce::String (decibels, 1) + " dB";
 }

@@ -88,7 +88,7 @@ void MainComponent::handleDeviceArrival()
     for (int i = 0; i < 2 * sliderGroups.size(); ++i)
     {
         writeStoredVolume (i);
-        dbLabels[i]->setText (formatDecibels (getChannelVolume (i)), juce::dontSendNotification);
+        dbLabels[i]->setText (decibelReadout (getChannelVolume (i)), juce::dontSendNotification);
     }
 
     restoreVolumeSlidersUI();

@@ -53,8 +53,8 @@ void MainComponent::restoreVolumeSlidersUI()
         group.setLevels (left, right);
         takeChannelVolume (2 * i, left);
         takeChannelVolume (2 * i + 1, right);
-        dbLabels[2 * i]->setText (formatDecibels (left), juce::dontSendNotification);
-        dbLabels[2 * i + 1]->setText (formatDecibels (right), juce::dontSendNotification);
+        dbLabels[2 * i]->setText (decibelReadout (left), juce::dontSendNotification);
+        dbLabels[2 * i + 1]->setText (decibelReadout (right), juce::dontSendNotification);
     }
 
     for (auto* mute : muteButtons)
@@ -105,10 +105,10 @@ void MainComponent::resetControls()
         link->setToggleState (true, juce::dontSendNotification);
 
     for (auto* label : dbLabels)
-        label->setText (formatDecibels (0.0), juce::dontSendNotification);
+        label->setText (decibelReadout (0.0), juce::dontSendNotification);
 
-    masterDbLabelLeft->setText (formatDecibels (0.0), juce::dontSendNotification);
-    masterDbLabelRight->setText (formatDecibels (0.0), juce::dontSendNotification);
+    masterDbLabelLeft->setText (decibelReadout (0.0), juce::dontSendNotification);
+    masterDbLabelRight->setText (decibelReadout (0.0), juce::dontSendNotification);
 }
 
 bool MainComponent::isInterfaceBound()

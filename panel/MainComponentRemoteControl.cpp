@@ -47,7 +47,7 @@ void MainComponent::applyControlState (const ControlState& state)
     writeMutes();
 
     for (int i = 0; i < ControlState::channels; ++i)
-        dbLabels[i]->setText (formatDecibels (state.faders[(size_t) i]), juce::dontSendNotification);
+        dbLabels[i]->setText (decibelReadout (state.faders[(size_t) i]), juce::dontSendNotification);
 
     storeControlState();
     settingsSaver->saveIfNeeded();

@@ -64,6 +64,6 @@ void MainComponent::showChannelVolume (int channelIndex, double decibels)
     // Set without notification: following the device must not write back to it.
     (isLeft ? group.leftValue : group.rightValue) = decibels;
     (isLeft ? group.leftSlider : group.rightSlider).setValue (decibels, juce::dontSendNotification);
-    dbLabels[channelIndex]->setText (formatDecibels (decibels), juce::dontSendNotification);
+    dbLabels[channelIndex]->setText (decibelReadout (decibels), juce::dontSendNotification);
     takeChannelVolume (channelIndex, decibels);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Machine.h"
+#include "platform/PelvanoOutputs.h"
 
 #include <array>
 #include <condition_variable>
@@ -30,7 +31,7 @@ public:
     // As often as the meters read: a level is the peak of the last 60 ms, so no peak is missed,
     // and the thread wakes half as often as it did at 30 ms.
     static constexpr int periodMs = 60;
-    static constexpr std::size_t maxChannels = 8;
+    static constexpr std::size_t maxChannels = pelvanoOutputChannels;
 
 private:
     using Bytes = std::array<std::int8_t, maxChannels>;

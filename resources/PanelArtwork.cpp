@@ -1,5 +1,6 @@
 #include "PanelArtwork.h"
 #include "ArtworkKit.h"
+#include "FaderScale.h"
 
 namespace PanelArtwork
 {
@@ -24,10 +25,10 @@ constexpr int rightScaleX = 132;
 constexpr int leftTrackX = 75;
 constexpr int rightTrackX = 105;
 
-// The knob's groove travels between these rows for the fader range below.
+// The knob's groove travels between these rows over the fader range.
 constexpr float faderTopRow = 100.0f;
 constexpr float faderTravel = 289.0f;
-constexpr float faderFloorDb = -63.5f;
+constexpr auto faderFloorDb = (float) FaderScale::bottomDecibels;
 
 const Colour chassisColour { 0xff2b2d31 };
 const Colour sectionColour { 0xff313338 };

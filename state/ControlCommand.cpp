@@ -7,12 +7,39 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 
 namespace ctl
 {
 namespace
 {
-constexpr double supportedRates[] = { 32000, 44100, 48000, 88200, 96000, 176400, 192000 };
+// A number as the user types it: "-63.5", "0", "48000".
+std::string numberText (double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+std::string rateChoices (const char* separator)
+{
+    std::string text;
+
+    for (const auto rate : platform::pelvanoSampleRates)
+        text += (text.empty() ? "" : separator) + numberText (rate);
+
+    return text;
+}
+
+std::string faderRange()
+{
+    return numberText (ControlState::bottomDecibels) + " to " + numberText (ControlState::topDecibels);
+}
+
+std::string rangeEndText (bool top)
+{
+    return top ? numberText (ControlState::topDecibels) + " dB, the top" : numberText (ControlState::bottomDecibels) + " dB, the bottom";
+}
 
 Request failure (std::string error)
 {
@@ -40,7 +67,7 @@ void parseVolume (const std::vector<std::string>& a, Request& request)
     else if (const auto snapped = snapToFaderGrid (*value))
         request.decibels = *snapped;
     else
-        request.error = a[2] + " dB is outside the faders' range, -63.5 to 0 dB";
+        request.error = a[2] + " dB is outside the faders' range, " + faderRange() + " dB";
 }
 
 void parseNudge (const std::vector<std::string>& a, Request& request)
@@ -69,12 +96,12 @@ void parseRate (const std::vector<std::string>& a, Request& request)
 {
     const auto value = platform::parseNumberText (a[1]);
 
-    for (const auto rate : supportedRates)
+    for (const auto rate : platform::pelvanoSampleRates)
         if (value == rate)
             request.rate = rate;
 
     if (request.rate == 0.0)
-        request.error = "'" + a[1] + "' is none of the rates 32000 44100 48000 88200 96000 176400 192000";
+        request.error = "'" + a[1] + "' is none of the rates " + rateChoices (" ");
 }
 
 /** Each verb with its number of arguments after the verb. */
@@ -158,7 +185,7 @@ std::string applyRequest (const Request& request, ControlState& state)
             return {};
         case Request::Verb::nudge:
             if (nudgeVolume (state, request.target, request.decibels))
-                return "pelvanoctl: " + request.target.describe() + " stopped at " + (request.decibels > 0.0 ? "0 dB, the top" : "-63.5 dB, the bottom") + " of the range";
+                return "pelvanoctl: " + request.target.describe() + " stopped at " + rangeEndText (request.decibels > 0.0) + " of the range";
             return {};
         case Request::Verb::mute:
             setMute (state, request.target, request.mute);
@@ -276,18 +303,19 @@ Request parse (const std::vector<std::string>& arguments)
 
 std::string usage()
 {
-    return "usage: pelvanoctl status [--json]\n"
-           "       pelvanoctl volume CH|PAIR|master DB     -63.5 to 0, in 0.5 dB steps\n"
-           "       pelvanoctl nudge CH|PAIR|master +DB|-DB  stops at the ends of the range\n"
-           "       pelvanoctl mute CH|PAIR|master on|off|toggle\n"
-           "       pelvanoctl link PAIR|master on|off\n"
-           "       pelvanoctl rate 32000|44100|48000|88200|96000|176400|192000\n"
-           "       pelvanoctl defaults\n"
-           "       pelvanoctl preset list | save NAME | load NAME [--rate] | delete NAME\n"
-           "       pelvanoctl preset export NAME FILE | import FILE\n"
-           "       pelvanoctl apply                          the stored state to the interface, again over another program's restore\n"
-           "       pelvanoctl doctor                         what stands in the way of a working Pelvano, and the versions\n"
-           "CH is 1-8, PAIR one of 1/2 3/4 5/6 7/8. Exit: 0 done, 1 no interface, 2 usage.\n";
+    std::string text = "usage: pelvanoctl status [--json]\n";
+    text += "       pelvanoctl volume CH|PAIR|master DB     " + faderRange() + ", in " + numberText (ControlState::stepDecibels) + " dB steps\n";
+    text += "       pelvanoctl nudge CH|PAIR|master +DB|-DB  stops at the ends of the range\n"
+            "       pelvanoctl mute CH|PAIR|master on|off|toggle\n"
+            "       pelvanoctl link PAIR|master on|off\n";
+    text += "       pelvanoctl rate " + rateChoices ("|") + "\n";
+    text += "       pelvanoctl defaults\n"
+            "       pelvanoctl preset list | save NAME | load NAME [--rate] | delete NAME\n"
+            "       pelvanoctl preset export NAME FILE | import FILE\n"
+            "       pelvanoctl apply                          the stored state to the interface, again over another program's restore\n"
+            "       pelvanoctl doctor                         what stands in the way of a working Pelvano, and the versions\n"
+            "CH is 1-8, PAIR one of 1/2 3/4 5/6 7/8. Exit: 0 done, 1 no interface, 2 usage.\n";
+    return text;
 }
 
 std::string statusJson (const ControlState& state, bool present, double rate)

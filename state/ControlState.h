@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PelvanoOutputs.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -11,10 +13,10 @@
 */
 struct ControlState
 {
-    static constexpr double bottomDecibels = -63.5;
+    static constexpr double bottomDecibels = platform::pelvanoVolumeFloorDecibels;
     static constexpr double topDecibels = 0.0;
     static constexpr double stepDecibels = 0.5;
-    static constexpr int channels = 8;
+    static constexpr int channels = (int) platform::pelvanoOutputChannels;
     static constexpr int pairs = 4;
     static constexpr int masterLeftMute = 8;
     static constexpr int masterRightMute = 9;

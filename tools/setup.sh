@@ -10,8 +10,9 @@ PELVANO_PACKAGES=(
     juce-modules-source fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox xsettingsd
+    libxcursor1 libxinerama1 libxrandr2 libxss1
     clang libclang-rt-14-dev
-    dpkg-dev file desktop-file-utils appstream man-db lintian libglib2.0-bin
+    dpkg-dev file desktop-file-utils appstream man-db lintian libglib2.0-bin git
     build-essential debhelper devscripts xauth
     pipewire pipewire-bin wireplumber libpipewire-0.3-dev libspa-0.2-dev
     libasound2-dev alsa-utils libudev-dev libsystemd-dev udev

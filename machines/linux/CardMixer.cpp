@@ -1,5 +1,7 @@
 #include "machines/linux/CardMixer.h"
 
+#include "platform/PelvanoOutputs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,8 +11,6 @@ namespace platform
 {
 namespace
 {
-constexpr std::uint32_t mostOutputs = 8;
-
 bool isGone (int error)
 {
     return error == -ENODEV || error == -EBADFD || error == -ENXIO;
@@ -109,7 +109,7 @@ Choice chooseAmong (const std::vector<snd_mixer_elem_t*>& group)
     for (auto* element : choice.elements)
         choice.channels += playbackChannelsOf (element).size();
 
-    choice.channels = std::min<size_t> (choice.channels, mostOutputs);
+    choice.channels = std::min<size_t> (choice.channels, pelvanoOutputChannels);
     return choice;
 }
 
@@ -190,7 +190,7 @@ void CardMixer::chooseOutputs()
 
     for (auto* element : choice.elements)
         for (const auto channel : playbackChannelsOf (element))
-            if (outputs.size() < mostOutputs)
+            if (outputs.size() < pelvanoOutputChannels)
                 outputs.push_back ({ element, channel });
 
     if (choice.master != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machines/linux/CardMixer.h"
+#include "platform/PelvanoOutputs.h"
 
 #include <memory>
 
@@ -19,7 +20,7 @@ class CardVolume final : public OutputVolume
 {
 public:
     /** The bottom of the panel's faders, the value a muted channel is written with. */
-    static constexpr float silenceDb = -63.5f;
+    static constexpr float silenceDb = (float) pelvanoVolumeFloorDecibels;
 
     /** Either may be null; the card's mixer may have switches only. */
     CardVolume (std::shared_ptr<CardMixer> hardware, std::shared_ptr<OutputVolume> node);

@@ -5,6 +5,7 @@
 #include "machines/linux/ComputerCheck.h"
 #include "platform/CoreAudio.h"
 #include "platform/MachineValues.h"
+#include "platform/PelvanoOutputs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,8 +17,6 @@ namespace platform
 {
 namespace
 {
-constexpr std::uint32_t mostMeteredChannels = 8;
-
 bool isMuteScope (std::uint32_t scope)
 {
     return isOutputScope (scope) || scope == kAudioObjectPropertyScopeGlobal;
@@ -554,7 +553,7 @@ Status LinuxMachine::getOutputLevels (ObjectId object, std::vector<std::int8_t>&
         return kAudioHardwareBadObjectError;
 
     const auto alsa = readStreamsOf (*card);
-    levels.assign (std::min (sumOf (alsa.outputStreams), mostMeteredChannels), 0);
+    levels.assign (std::min (sumOf (alsa.outputStreams), pelvanoOutputChannels), 0);
 
     const auto used = currentGraph();
     const auto peaks = used != nullptr ? used->getPeaks (alsa.identity) : std::nullopt;
@@ -633,7 +632,7 @@ void LinuxMachine::graphCardChanged (const std::string& cardUid)
 
     std::vector<PropertyAddress> addresses { rateAddress, muteAddress };
 
-    for (std::uint32_t element = 1; element <= mostMeteredChannels; ++element)
+    for (std::uint32_t element = 1; element <= pelvanoOutputChannels; ++element)
     {
         addresses.push_back (volumeScalarAt (element));
         addresses.push_back (volumeDecibelsAt (element));

@@ -4,6 +4,7 @@
 #include "machines/linux/NodeVolume.h"
 #include "machines/linux/pipewire/ChannelLayout.h"
 #include "machines/linux/pipewire/KernelStreamRates.h"
+#include "platform/PelvanoOutputs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,6 @@ namespace platform
 namespace
 {
 constexpr auto withoutGraph = "sample rates cannot be changed, a card without a hardware volume has none, and the meters read silence";
-constexpr std::size_t meteredOutputs = 8;
 
 /** Whether the session's socket is there, where PipeWire's clients look for it: a try without it
     would start and end a whole client context for nothing, twice a second. */
@@ -38,7 +38,7 @@ bool sessionSocketExists()
 /** The node channel that plays on each of the card's outputs. */
 std::vector<std::optional<std::size_t>> outputChannelsOf (const linuxaudio::NodeProperties& node)
 {
-    return linuxaudio::nodeChannelOfEachOutput (node, meteredOutputs, surroundRouteOf (node));
+    return linuxaudio::nodeChannelOfEachOutput (node, pelvanoOutputChannels, surroundRouteOf (node));
 }
 
 /** Whether the card has the rate: a USB card by the kernel's list, any other by what the graph
@@ -297,7 +297,7 @@ std::optional<std::vector<float>> PipeWireAudioGraph::getPeaks (const AlsaCardId
     const auto volumes = connected->getChannelVolumes (*sink).value_or (std::vector<float>());
     const auto muted = connected->getMute (*sink).value_or (false);
     const auto channelOf = outputChannelsOf (properties);
-    std::vector<float> outputs (meteredOutputs, 0.0f);
+    std::vector<float> outputs (pelvanoOutputChannels, 0.0f);
 
     for (std::size_t output = 0; output < outputs.size(); ++output)
     {

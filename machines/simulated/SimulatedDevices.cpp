@@ -1,5 +1,7 @@
 #include "machines/simulated/SimulatedDevices.h"
 
+#include "platform/PelvanoOutputs.h"
+
 namespace platform
 {
 namespace
@@ -15,10 +17,10 @@ SimulatedAudioDevice pelvanoAudioDevice()
     device.name = "Pelvano";
     device.manufacturer = "Quor Sound Systems";
     device.inputStreams = { 2 };
-    device.outputStreams = { 8 };
+    device.outputStreams = { pelvanoOutputChannels };
     device.nominalRate = 48000.0;
-    device.acceptedRates = { 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
-    device.outputVolumesDb.assign (8, 0.0f);
+    device.acceptedRates.assign (pelvanoSampleRates.begin(), pelvanoSampleRates.end());
+    device.outputVolumesDb.assign (pelvanoOutputChannels, 0.0f);
     device.minimumDb = -96.0f;
     device.maximumDb = 0.0f;
     return device;

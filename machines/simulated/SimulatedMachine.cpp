@@ -11,11 +11,9 @@ namespace platform
 {
 namespace
 {
-constexpr std::uint32_t channelsWithVolume = 8;
-
 bool isVolumeChannel (const PropertyAddress& address)
 {
-    return isOutputScope (address.scope) && address.element >= 1 && address.element <= channelsWithVolume;
+    return isOutputScope (address.scope) && address.element >= 1 && address.element <= pelvanoOutputChannels;
 }
 
 float toScalar (const SimulatedAudioDevice& device, float decibels)
@@ -313,7 +311,7 @@ Status SimulatedMachine::getOutputLevels (ObjectId object, std::vector<std::int8
     for (const auto streamChannels : device->outputStreams)
         channels += streamChannels;
 
-    levels.assign (std::min (channels, channelsWithVolume), 0);
+    levels.assign (std::min (channels, pelvanoOutputChannels), 0);
     const auto signal = asleep ? OutputSignal::silence : outputSignal;
 
     for (std::uint32_t i = 0; i < levels.size(); ++i)
@@ -345,7 +343,7 @@ ObjectId SimulatedMachine::insertDevice (const SimulatedAudioDevice& device)
 {
     const auto object = nextObjectId++;
     devices[object] = device;
-    devices[object].outputVolumesDb.resize (channelsWithVolume, device.maximumDb);
+    devices[object].outputVolumesDb.resize (pelvanoOutputChannels, device.maximumDb);
     return object;
 }
 

@@ -3,6 +3,7 @@
 #include "machines/simulated/SimulatedSignal.h"
 #include "platform/Machine.h"
 #include "platform/ObservedMachine.h"
+#include "platform/PelvanoOutputs.h"
 #include "platform/PowerAllowances.h"
 
 #include <condition_variable>
@@ -21,7 +22,7 @@ struct SimulatedAudioDevice
     std::vector<std::uint32_t> inputStreams, outputStreams; // channels of each stream
     double nominalRate = 48000.0;
     std::vector<double> acceptedRates { 44100.0, 48000.0 };
-    std::vector<float> outputVolumesDb = std::vector<float> (8, 0.0f); // channels 1 to 8
+    std::vector<float> outputVolumesDb = std::vector<float> (pelvanoOutputChannels, 0.0f); // channels 1 to 8
     float minimumDb = -96.0f, maximumDb = 0.0f;
     bool muted = false;
     bool refusesListeners = false;

@@ -84,8 +84,7 @@ protected:
 
 TEST_F (HostileInput, AnotherUsersHandOverIsRefusedEvenWhenTheSocketIsOpenToEverybody)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "becoming another user takes root";
+    ASSERT_EQ (::geteuid(), 0u) << "becoming another user takes root (label faults-root)";
 
     // Opened up, so that the channel's own check of the peer is what refuses the other user.
     const auto socketFile = SingleInstanceChannel::getSocketFile();

@@ -117,8 +117,13 @@ TEST_F (CtlCommand, ANudgeStopsAtTheEndAndSaysSo)
 {
     ASSERT_EQ (run ({ "volume", "1", "-1" }), ctl::done);
     EXPECT_EQ (run ({ "nudge", "1", "+3" }), ctl::done);
-    EXPECT_NE (out.str().find ("stopped at 0 dB"), std::string::npos) << out.str();
+    EXPECT_NE (out.str().find ("stopped at 0 dB, the top of the range"), std::string::npos) << out.str();
     EXPECT_EQ (volumes()[0], 0.0f);
+
+    ASSERT_EQ (run ({ "volume", "1", "-62" }), ctl::done);
+    EXPECT_EQ (run ({ "nudge", "1", "-3" }), ctl::done);
+    EXPECT_NE (out.str().find ("stopped at -63.5 dB, the bottom of the range"), std::string::npos) << out.str();
+    EXPECT_EQ (volumes()[0], -63.5f);
     EXPECT_EQ (run ({ "nudge", "1", "3" }), ctl::usageError); // a distance needs its sign
 }
 
@@ -126,6 +131,20 @@ TEST_F (CtlCommand, BadArgumentsAreAUsageError)
 {
     for (const auto& arguments : std::vector<std::vector<std::string>> { {}, { "volume" }, { "volume", "9", "-3" }, { "link", "3", "on" }, { "mute", "1", "maybe" }, { "rate", "47000" }, { "frobnicate" }, { "status", "--xml" } })
         EXPECT_EQ (run (arguments), ctl::usageError);
+}
+
+// The help and the refusals quote the range and the rates as the user types them.
+TEST (CtlCommandTexts, QuoteTheFaderRangeAndEveryRateItTakes)
+{
+    const auto help = ctl::usage();
+    EXPECT_NE (help.find ("DB     -63.5 to 0, in 0.5 dB steps\n"), std::string::npos) << help;
+    EXPECT_NE (help.find ("pelvanoctl rate 32000|44100|48000|88200|96000|176400|192000\n"), std::string::npos) << help;
+
+    EXPECT_EQ (ctl::parse ({ "rate", "47000" }).error, "'47000' is none of the rates 32000 44100 48000 88200 96000 176400 192000");
+    EXPECT_EQ (ctl::parse ({ "volume", "1", "-64" }).error, "-64 dB is outside the faders' range, -63.5 to 0 dB");
+
+    for (const auto* rate : { "32000", "44100", "48000", "88200", "96000", "176400", "192000" })
+        EXPECT_EQ (ctl::parse ({ "rate", rate }).rate, std::stod (rate)) << rate;
 }
 
 TEST_F (CtlCommand, StatusJsonFollowsItsSchema)
