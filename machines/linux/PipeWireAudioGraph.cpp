@@ -290,7 +290,7 @@ std::optional<std::vector<float>> PipeWireAudioGraph::getPeaks (const AlsaCardId
     // properties and volumes are not read at each poll.
     if (std::all_of (peaks.begin(), peaks.end(), [] (float peak)
                      { return peak == 0.0f; }))
-        return std::vector<float> (meteredOutputs, 0.0f);
+        return std::vector<float> (pelvanoOutputChannels, 0.0f);
 
     // A stock monitor hears the node before its own volume and mute: they are applied here.
     const auto properties = connected->getProperties (*sink);
