@@ -255,8 +255,10 @@ void PipeWireAudioGraph::forceAgain (linuxaudio::PipeWireGraph& connected)
 
 bool PipeWireAudioGraph::isAwaitingSinkOf (const AlsaCardIdentity& card)
 {
+    // While the connection to a session that is there is still being made (a command started at
+    // login, a loaded machine), the sink is as much to come as when the session has none yet.
     const auto connected = currentGraph();
-    return connected != nullptr && ! sinkOf (*connected, card).has_value();
+    return connected != nullptr ? ! sinkOf (*connected, card).has_value() : sessionSocketExists();
 }
 
 std::shared_ptr<OutputVolume> PipeWireAudioGraph::getSoftwareVolume (const AlsaCardIdentity& card)

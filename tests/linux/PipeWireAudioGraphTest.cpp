@@ -282,6 +282,20 @@ TEST (TheAudioGraphWithoutPipeWire, EndsWithinASecondWhileADaemonThatHangsIsConn
     EXPECT_LT (std::chrono::steady_clock::now() - start, 1s);
 }
 
+TEST (TheAudioGraphWithoutPipeWire, AwaitsTheCardsSinkWhileItConnectsToASessionAndNotWithoutOne)
+{
+    PipeWireRig rig;
+    rig.useInThisProcess();
+    auto graph = platform::PipeWireAudioGraph::connect();
+    EXPECT_FALSE (graph->isAwaitingSinkOf (pelvano())) << "with no session nothing is to make the sink";
+
+    const SilentDaemon daemon (rig.getClientEnvironment().at ("PIPEWIRE_RUNTIME_DIR"));
+    ASSERT_TRUE (daemon.bound);
+    std::this_thread::sleep_for (2 * platform::PipeWireAudioGraph::retryInterval); // trying, never answered
+    EXPECT_FALSE (static_cast<platform::PipeWireAudioGraph&> (*graph).isConnected());
+    EXPECT_TRUE (graph->isAwaitingSinkOf (pelvano())) << "a session is there: its sink for the card is to come";
+}
+
 /** A tone on one of the profile's positions, and the card output that ALSA's PCM for the profile
     plays it on (surround71 through cards/USB-Audio.conf's route: FC to output 3, RL to 5). */
 struct ToneCase
