@@ -42,8 +42,13 @@ Value pickOrAny (FuzzedDataProvider& input, const Value (&known)[count])
     return input.ConsumeBool() ? input.PickValueInArray (known) : input.ConsumeIntegral<Value>();
 }
 
+/** Whether a read hands over a CFString the caller owns: the settable text properties, and the
+    system object's read-only texts, which have no type to set. */
 bool carriesString (AudioObjectPropertySelector selector)
 {
+    if (selector == kQuorHardwarePropertyAbsenceReason || selector == kQuorHardwarePropertyFindings || selector == kQuorHardwarePropertyVersions)
+        return true;
+
     const auto type = platform::valueOfTypeFor (selector);
     return type.has_value() && std::holds_alternative<std::string> (*type);
 }
