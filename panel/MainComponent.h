@@ -61,6 +61,9 @@ public:
 
     void setButtonsAndSlidersVisible (bool visible);
     void setSampleRateLabelText (double rate);
+
+    /** True while a rate change waits in the background for the interface. */
+    bool isChangingRate() const;
     void setHWVolumeAndDbLabel (int channelIndex, double decibels);
 
     /** Carries out a control command (pelvanoctl's arguments) as the user's moves would, and

@@ -199,6 +199,11 @@ void MainComponent::changeRateInTheBackground (std::function<double()> change)
                                                                  panel->menuItemsChanged(); }); });
 }
 
+bool MainComponent::isChangingRate() const
+{
+    return rateChanges.getNumJobs() > 0;
+}
+
 void MainComponent::toggleRestoreService()
 {
     if (! restoreservice::setMasked (! restoreservice::isMasked()))

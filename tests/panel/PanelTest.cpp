@@ -72,7 +72,7 @@ void PanelTest::settle()
 {
     pumpMessages (20);
     EXPECT_TRUE (pumpUntil ([this]
-                            { return ! panel->isTimerRunning (MainComponent::ownWriteGuardTimer) && ! panel->isTimerRunning (MainComponent::faderFollowUpTimer); },
+                            { return ! panel->isTimerRunning (MainComponent::ownWriteGuardTimer) && ! panel->isTimerRunning (MainComponent::faderFollowUpTimer) && ! panel->isChangingRate(); },
                             livenessTimeoutMs));
     pumpMessages (20);
 }
