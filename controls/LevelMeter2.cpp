@@ -45,6 +45,15 @@ void LevelMeter2::setLevelSource (const juce::int8* source)
         ticker->remove (*this);
 }
 
+void LevelMeter2::levelMayHaveRisen()
+{
+    if (levelSource == nullptr || isPolling())
+        return;
+
+    ticker->add (*this);
+    timerCallback();
+}
+
 void LevelMeter2::paint (juce::Graphics& g)
 {
     // The strips hold density screen pixels to a unit of the layout: each is drawn 1:1 on the screen.
@@ -91,4 +100,7 @@ void LevelMeter2::timerCallback()
     // The same level draws the same rows: a steady or silent meter costs no painting.
     if (level != previousLevel)
         repaint();
+
+    if (level == 0 && raw <= 0)
+        ticker->remove (*this);
 }

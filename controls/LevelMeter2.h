@@ -7,7 +7,8 @@
 /** One channel's level as a bar: the lit strip painted over the unlit one up to the level.
 
     It polls a raw level byte every 60 ms while it has one, on the ticker all meters share; the
-    bar rises at once and falls at a fixed rate.
+    bar rises at once and falls at a fixed rate. Once the bar has fallen and the byte reads
+    silence the meter rests, costing no ticks, until whoever feeds the byte says it may rise.
 */
 class LevelMeter2 final : public juce::Component,
                           private SharedTicker::Client
@@ -22,6 +23,9 @@ public:
     void setLevelSource (const juce::int8* source);
     const juce::int8* getLevelSource() const noexcept { return levelSource; }
     bool isPolling() const { return ticker->contains (*this); }
+
+    /** The byte may have left silence: a resting meter reads it at once and polls again. */
+    void levelMayHaveRisen();
 
     void paint (juce::Graphics& g) override;
     void resized() override;

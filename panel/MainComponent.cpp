@@ -1,6 +1,7 @@
 #include "panel/MainComponent.h"
 
 #include "controls/PixelDensity.h"
+#include "panel/MeterWakeUp.h"
 #include "panel/PanelBackgrounds.h"
 #include "state/PanelSettings.h"
 
@@ -18,7 +19,8 @@ int livePanels = 0;
 } // namespace
 
 MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juce::String& title) :
-    menuBar (std::make_unique<juce::MenuBarComponent> (this))
+    menuBar (std::make_unique<juce::MenuBarComponent> (this)),
+    meterWakeUp (std::make_unique<MeterWakeUp> (levelMeters))
 {
     appProperties.setStorageParameters (openSettingsOptions());
     settingsSaver = std::make_unique<SettingsSaver> (*appProperties.getUserSettings());

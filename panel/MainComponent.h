@@ -23,6 +23,8 @@
 #include <bitset>
 #include <chrono>
 
+class MeterWakeUp;
+
 /** The mixer panel: the whole content of the main window. Its look comes from two full-size
     backgrounds, an unlit one and a lit twin, from which the controls cut their pictures.
 */
@@ -185,6 +187,7 @@ public:
     juce::Array<juce::ImageButton*> muteButtons;
     juce::Array<juce::ImageButton*> linkButtons;
     juce::Array<LevelMeter2*> levelMeters;
+    std::unique_ptr<MeterWakeUp> meterWakeUp;
 
     // After the controls, so that it lets go of them before they go.
     std::unique_ptr<PanelKeyboard> keyboard;

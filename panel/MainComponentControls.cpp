@@ -3,6 +3,7 @@
 #include "controls/ImageRescale.h"
 #include "controls/PixelDensity.h"
 #include "device/AudioBinding.h"
+#include "panel/MeterWakeUp.h"
 #include "panel/PanelBackgrounds.h"
 #include "platform/OutputLevels.h"
 #include "resources/QuorBinaryData.h"
@@ -267,12 +268,16 @@ void MainComponent::setSampleRateLabelText (double rate)
 
 void MainComponent::attachMeters()
 {
+    meterWakeUp->listen();
+
     for (int i = 0; i < levelMeters.size(); ++i)
         levelMeters[i]->setLevelSource (platform::getOutputLevelSource (gOutAudioObjectID, (UInt32) (i + 1)));
 }
 
 void MainComponent::detachMeters()
 {
+    meterWakeUp->stopListening();
+
     for (auto* meter : levelMeters)
     {
         meter->setLevelSource (nullptr);

@@ -31,10 +31,18 @@ LevelPoller::Bytes& LevelPoller::bytesOf (ObjectId object)
     return *bytes;
 }
 
-void LevelPoller::store (Bytes& bytes, const std::vector<std::int8_t>& levels)
+bool LevelPoller::store (Bytes& bytes, const std::vector<std::int8_t>& levels)
 {
+    auto began = false;
+
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        __atomic_store_n (&bytes[i], i < levels.size() ? levels[i] : (std::int8_t) 0, __ATOMIC_RELAXED);
+    {
+        const auto level = i < levels.size() ? levels[i] : (std::int8_t) 0;
+        began = began || (level > 0 && __atomic_load_n (&bytes[i], __ATOMIC_RELAXED) <= 0);
+        __atomic_store_n (&bytes[i], level, __ATOMIC_RELAXED);
+    }
+
+    return began;
 }
 
 const std::int8_t* LevelPoller::sourceFor (ObjectId object, std::uint32_t channel)
@@ -83,6 +91,26 @@ void LevelPoller::setPaused (bool shouldPause)
     paused = shouldPause;
 }
 
+void LevelPoller::addSoundListener (SoundListener& listener)
+{
+    const std::lock_guard<std::mutex> guard (listenersLock);
+    listeners.insert (&listener);
+}
+
+void LevelPoller::removeSoundListener (SoundListener& listener)
+{
+    const std::lock_guard<std::mutex> guard (listenersLock);
+    listeners.erase (&listener);
+}
+
+void LevelPoller::tellSoundBegan()
+{
+    const std::lock_guard<std::mutex> guard (listenersLock);
+
+    for (auto* listener : listeners)
+        listener->outputSoundBegan();
+}
+
 void LevelPoller::run()
 {
     std::unique_lock<std::mutex> guard (lock);
@@ -95,6 +123,8 @@ void LevelPoller::run()
         guard.unlock();
 
         // A device that is gone reads as silent.
+        auto began = false;
+
         for (const auto object : objects)
         {
             std::vector<std::int8_t> levels;
@@ -102,8 +132,11 @@ void LevelPoller::run()
             if (! asking || machine.getOutputLevels (object, levels) != 0)
                 levels.clear();
 
-            store (bytesOf (object), levels);
+            began = store (bytesOf (object), levels) || began;
         }
+
+        if (began)
+            tellSoundBegan();
 
         guard.lock();
     }

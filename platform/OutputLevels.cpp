@@ -13,4 +13,14 @@ void pauseOutputLevels (bool paused)
 {
     currentSession()->getLevelPoller().setPaused (paused);
 }
+
+void addOutputSoundListener (OutputSoundListener& listener)
+{
+    currentSession()->getLevelPoller().addSoundListener (listener);
+}
+
+void removeOutputSoundListener (OutputSoundListener& listener)
+{
+    currentSession()->getLevelPoller().removeSoundListener (listener);
+}
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CoreAudio.h"
+#include "platform/LevelPoller.h"
 
 namespace platform
 {
@@ -14,4 +15,10 @@ const std::int8_t* getOutputLevelSource (AudioObjectID device, UInt32 channel);
 /** While the meters cannot be seen (the window minimised or unmapped) no levels are read from the
     device, so that a machine may stop listening; the bytes read 0 meanwhile. */
 void pauseOutputLevels (bool paused);
+
+/** The listener is told, on a thread of the platform, whenever one of the bytes begins to show a
+    level after it read silence: a reader may stop looking at silent bytes until then. */
+using OutputSoundListener = LevelPoller::SoundListener;
+void addOutputSoundListener (OutputSoundListener& listener);
+void removeOutputSoundListener (OutputSoundListener& listener);
 } // namespace platform

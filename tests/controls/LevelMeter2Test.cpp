@@ -1,4 +1,5 @@
 #include "controls/LevelMeter2.h"
+#include "controls/ImageRescale.h"
 
 #include "ControlsTestHelpers.h"
 #include "support/MessageLoop.h"
@@ -236,6 +237,189 @@ TEST_F (LevelMeter2Test, AMeterPollsOnlyWhileItHasALevelSource)
     EXPECT_FALSE (meter.isPolling());
     EXPECT_EQ (meter.getLevelSource(), nullptr);
 }
+
+struct RestCase
+{
+    const char* name;
+    int startLevel, raw;
+    bool pollsOn;
+};
+
+class MeterRestTest : public LevelMeter2Test,
+                      public ::testing::WithParamInterface<RestCase>
+{
+};
+
+TEST_P (MeterRestTest, AMeterRestsOnlyOnceItsBarHasFallenAndItsByteReadsSilence)
+{
+    meter.setLevelSource (&rawLevel);
+    meter.level = GetParam().startLevel;
+
+    tickWith (GetParam().raw);
+
+    EXPECT_EQ (meter.isPolling(), GetParam().pollsOn);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, MeterRestTest,
+                          ::testing::Values (RestCase { "SilentAndFallenRests", 0, 0, false },
+                                             RestCase { "NoLevelAndFallenRests", 0, -1, false },
+                                             RestCase { "FallingToZeroRests", 1, 0, false },
+                                             RestCase { "StillFallingPolls", 60, 0, true },
+                                             RestCase { "RisingPolls", 0, 9, true },
+                                             RestCase { "SteadyPolls", 60, 9, true }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
+
+TEST_F (LevelMeter2Test, AMeterThatWasLoudFallsAllTheWayBeforeItRests)
+{
+    meter.setLevelSource (&rawLevel);
+    tickWith (123);
+
+    auto ticks = 0;
+
+    while (meter.isPolling() && ticks < 200)
+    {
+        tickWith (0);
+        ++ticks;
+    }
+
+    EXPECT_EQ (meter.level, 0);
+    EXPECT_EQ (ticks, 64) << "62 falls by two, two by one";
+}
+
+TEST_F (LevelMeter2Test, ARestingMeterToldItMayRiseShowsTheLevelAtOnceAndPollsAgain)
+{
+    meter.setLevelSource (&rawLevel);
+    tickWith (0);
+    ASSERT_FALSE (meter.isPolling());
+
+    rawLevel = 100;
+    meter.levelMayHaveRisen();
+
+    EXPECT_EQ (meter.level, 121) << "no tick's wait before the first movement";
+    EXPECT_TRUE (meter.isPolling());
+    EXPECT_TRUE (pumpUntil ([this]
+                            {
+                                rawLevel = 0;
+                                return meter.level < 121; },
+                            5000))
+        << "the ticker reads it again";
+}
+
+TEST_F (LevelMeter2Test, AMeterWithoutASourceStaysAtRestWhenToldItMayRise)
+{
+    meter.levelMayHaveRisen();
+
+    EXPECT_FALSE (meter.isPolling());
+}
+
+struct PartialRepaintCase
+{
+    const char* name;
+    double density;
+};
+
+/** Keeps the areas a meter asks to have repainted. */
+class RepaintAreas final : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintAreas (juce::RectangleList<int>& areasToKeep) :
+        areas (areasToKeep) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add ({ 0, 0, 1 << 16, 1 << 16 });
+        return true;
+    }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+
+    void releaseResources() override {}
+
+private:
+    juce::RectangleList<int>& areas;
+};
+
+class MeterPartialRepaintTest : public ::testing::TestWithParam<PartialRepaintCase>
+{
+protected:
+    MeterPartialRepaintTest()
+    {
+        // Rows of their own in both strips, so that a row drawn from the wrong strip, or left
+        // from an earlier level, shows.
+        const auto lit = makeStripedStrip (18, 292, juce::Colour (0xff20c020), juce::Colour (0xff60f060));
+        const auto unlit = makeStripedStrip (18, 292, juce::Colour (0xff202020), juce::Colour (0xff404050));
+        meter.litSource = lit;
+        meter.unlitSource = unlit;
+        meter.setSize (18, 292);
+        meter.density = GetParam().density;
+        meter.litImage = rescaleCleanly (lit, pixels (18), pixels (292));
+        meter.unlitImage = rescaleCleanly (unlit, pixels (18), pixels (292));
+        meter.setVisible (true);
+        meter.setCachedComponentImage (new RepaintAreas (areas));
+    }
+
+    int pixels (int layoutUnits) const { return juce::roundToInt (layoutUnits * GetParam().density); }
+
+    /** The meter drawn as the window draws it: into the screen's pixels, within the clip, over
+        what the panel behind it paints there. */
+    void drawInto (juce::Image& screen, juce::Rectangle<int> screenClip)
+    {
+        juce::Graphics g (screen);
+        g.reduceClipRegion (screenClip);
+        g.fillAll (juce::Colour (0xff8080ff));
+        g.addTransform (juce::AffineTransform::scale ((float) GetParam().density));
+        meter.paint (g);
+    }
+
+    juce::Image drawnWhole()
+    {
+        juce::Image screen (juce::Image::ARGB, pixels (18), pixels (292), true);
+        drawInto (screen, screen.getBounds());
+        return screen;
+    }
+
+    juce::RectangleList<int> areas;
+    juce::int8 rawLevel = 0;
+    LevelMeter2 meter;
+};
+
+TEST_P (MeterPartialRepaintTest, RepaintingOnlyTheAreasAMeterAsksForDrawsWhatAWholeRepaintDraws)
+{
+    meter.setLevelSource (&rawLevel);
+    auto screen = drawnWhole();
+
+    // Rises, falls by two and by one, a hold, jumps both ways, as music moves a meter.
+    for (const auto raw : { 123, 0, 0, 31, 31, 9, 100, 1, 0, 63, 2, 0, 0, 0, 120, 5 })
+    {
+        areas.clear();
+        rawLevel = (juce::int8) raw;
+        meter.timerCallback();
+
+        // The window repaints whole screen pixels around each layout area, as JUCE's peer does.
+        for (const auto& area : areas)
+            drawInto (screen, (area.toFloat() * (float) GetParam().density).getSmallestIntegerContainer());
+
+        const auto whole = drawnWhole();
+
+        for (auto y = 0; y < whole.getHeight(); ++y)
+            for (auto x = 0; x < whole.getWidth(); ++x)
+                ASSERT_EQ (screen.getPixelAt (x, y), whole.getPixelAt (x, y)) << "raw " << raw << ", level " << meter.level << ": " << x << ", " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (AtEachDensity, MeterPartialRepaintTest,
+                          ::testing::Values (PartialRepaintCase { "At100Percent", 1.0 },
+                                             PartialRepaintCase { "At150Percent", 1.5 },
+                                             PartialRepaintCase { "At200Percent", 2.0 },
+                                             PartialRepaintCase { "At125Percent", 1.25 }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 template <typename Meter, typename = void>
 struct HasAssignableLevelSource : std::false_type

@@ -121,6 +121,34 @@ TEST_F (PanelDeviceEvents, ArrivalPointsEachMeterAtItsChannelsLevelAndTheBarsFol
     EXPECT_EQ (panel->levelMeters[1]->level, 0) << "channel 2 sits at the floor";
 }
 
+TEST_F (PanelDeviceEvents, MetersRestAtSilenceAndLightAtTheFirstSoundAndAgainAfterTheNextSilence)
+{
+    startPanel();
+    auto* const meter = panel->levelMeters[4];
+    const auto allResting = [this]
+    {
+        return std::none_of (panel->levelMeters.begin(), panel->levelMeters.end(), [] (auto* m)
+                             { return m->isPolling(); });
+    };
+
+    ASSERT_TRUE (pumpUntil (allResting, 10000)) << "at silence no meter polls";
+
+    for (auto round = 1; round <= 2; ++round)
+    {
+        machine->setOutputSignal (platform::OutputSignal::tone);
+        EXPECT_TRUE (pumpUntil ([meter]
+                                { return meter->level == 126; },
+                                10000))
+            << "round " << round << ": the first sound lights the meter";
+
+        machine->setOutputSignal (platform::OutputSignal::silence);
+        EXPECT_TRUE (pumpUntil ([meter, &allResting]
+                                { return meter->level == 0 && allResting(); },
+                                10000))
+            << "round " << round << ": the bar falls and the meters rest";
+    }
+}
+
 TEST_F (PanelDeviceEvents, RemovalStoresTheStateTheControlsHeld)
 {
     startPanel();

@@ -139,4 +139,81 @@ TEST_F (LevelSources, AreNullForChannelsOrDevicesThatDoNotExist)
     EXPECT_EQ (platform::getOutputLevelSource (pelvano, 9), nullptr);
     EXPECT_EQ (platform::getOutputLevelSource (pelvano + 100, 1), nullptr);
 }
+/** Counts the platform's tellings that a channel began to sound. */
+struct SoundBeginnings final : platform::OutputSoundListener
+{
+    void outputSoundBegan() override { ++count; }
+
+    bool waitForCount (int expected) const
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+        while (count.load() < expected && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (5);
+
+        return count.load() == expected;
+    }
+
+    std::atomic<int> count { 0 };
+};
+
+class LevelSourcesAtSilence : public LevelSources
+{
+protected:
+    LevelSourcesAtSilence()
+    {
+        machine->setOutputSignal (platform::OutputSignal::silence);
+        source = platform::getOutputLevelSource (pelvano, 2);
+        platform::addOutputSoundListener (beginnings);
+    }
+
+    ~LevelSourcesAtSilence() override { platform::removeOutputSoundListener (beginnings); }
+
+    // Longer than a few of the poller's periods.
+    static void letThePollerRun() { juce::Thread::sleep (5 * platform::LevelPoller::periodMs); }
+
+    const std::int8_t* source = nullptr;
+    SoundBeginnings beginnings;
+};
+
+TEST_F (LevelSourcesAtSilence, TellTheListenerOnceEachTimeSoundBeginsAfterSilence)
+{
+    ASSERT_NE (source, nullptr);
+
+    for (auto round = 1; round <= 2; ++round)
+    {
+        machine->setOutputSignal (platform::OutputSignal::tone);
+        ASSERT_TRUE (waitForByte (source, 123));
+        EXPECT_TRUE (beginnings.waitForCount (round)) << "round " << round;
+
+        letThePollerRun();
+        EXPECT_EQ (beginnings.count.load(), round) << "a steady sound begins nothing";
+
+        machine->setOutputSignal (platform::OutputSignal::silence);
+        ASSERT_TRUE (waitForByte (source, 0));
+    }
+}
+
+TEST_F (LevelSourcesAtSilence, TellTheListenerWhenOneChannelBeginsBesideAnotherThatSounds)
+{
+    machine->setOutputVolumeDb (pelvano, 2, -63.5f);
+    machine->setOutputSignal (platform::OutputSignal::tone);
+    ASSERT_TRUE (beginnings.waitForCount (1));
+    ASSERT_EQ (__atomic_load_n (source, __ATOMIC_RELAXED), 0);
+
+    machine->setOutputVolumeDb (pelvano, 2, 0.0f);
+    ASSERT_TRUE (waitForByte (source, 123));
+    EXPECT_TRUE (beginnings.waitForCount (2));
+}
+
+TEST_F (LevelSourcesAtSilence, NeverTellAListenerOnceItIsRemoved)
+{
+    platform::removeOutputSoundListener (beginnings);
+
+    machine->setOutputSignal (platform::OutputSignal::tone);
+    ASSERT_TRUE (waitForByte (source, 123));
+    letThePollerRun();
+
+    EXPECT_EQ (beginnings.count.load(), 0);
+}
 } // namespace

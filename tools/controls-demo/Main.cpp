@@ -154,6 +154,10 @@ private:
         phase += 0.05;
         const auto pulse = 0.5 + 0.5 * std::sin (phase);
         rawLevel = (juce::int8) juce::jlimit (0, 127, juce::roundToInt (127.0 * pulse * pulse * (0.7 + 0.3 * random.nextDouble())));
+
+        // The meter rests at silence until its feeder says the level may rise.
+        if (rawLevel > 0)
+            meter.levelMayHaveRisen();
     }
 
     juce::Point<int> knobCentre (const juce::Slider& fader) const
