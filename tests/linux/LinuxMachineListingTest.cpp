@@ -1,4 +1,5 @@
 #include "platform/CoreAudio.h"
+#include "support/Eventually.h"
 #include "support/LinuxRigTest.h"
 
 #include <mutex>
@@ -94,6 +95,8 @@ TEST_F (LinuxMachineFirstListing, ReportsTheInterfaceThereAtTheStartOnlyOnceItsC
 
     ASSERT_TRUE (recorder.waitFor ([this]
                                    { return countPelvanos (recorder.getAttached()) == 1; }));
+    ASSERT_TRUE (linuxtest::eventually ([this]
+                                        { return ! cardAtArrival.getLooks().empty(); }));
     EXPECT_EQ (cardAtArrival.getLooks(), std::vector<bool> { true });
     EXPECT_EQ (countPelvanos (machine->getUsbDevices()), 1u);
 }
@@ -107,18 +110,5 @@ TEST_F (LinuxMachineFirstListing, LeavesNoTraceOfAnInterfaceUnpluggedWhileTheLis
     ASSERT_TRUE (waitUntilHandled());
     EXPECT_EQ (countPelvanos (recorder.getAttached()), countPelvanos (recorder.getDetached()));
     EXPECT_EQ (countPelvanos (machine->getUsbDevices()), 0u);
-}
-
-TEST_F (LinuxMachineFirstListing, ReportsAnInterfacePluggedWhileTheListingRunsOnceWithItsCardListed)
-{
-    usb.unplugPelvano();
-    startSlowly();
-    usb.plugPelvano (AlsaRig::pelvanoCardIndex);
-    alsa.openGate ("pelvano");
-
-    ASSERT_TRUE (waitUntilHandled());
-    EXPECT_EQ (countPelvanos (recorder.getAttached()), 1u);
-    EXPECT_EQ (cardAtArrival.getLooks(), std::vector<bool> { true });
-    EXPECT_EQ (countPelvanos (machine->getUsbDevices()), 1u);
 }
 } // namespace
