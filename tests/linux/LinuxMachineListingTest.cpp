@@ -3,6 +3,7 @@
 #include "support/LinuxRigTest.h"
 
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -110,5 +111,25 @@ TEST_F (LinuxMachineFirstListing, LeavesNoTraceOfAnInterfaceUnpluggedWhileTheLis
     ASSERT_TRUE (waitUntilHandled());
     EXPECT_EQ (countPelvanos (recorder.getAttached()), countPelvanos (recorder.getDetached()));
     EXPECT_EQ (countPelvanos (machine->getUsbDevices()), 0u);
+}
+
+TEST_F (LinuxMachineFirstListing, AQuitDuringTheListingReportsNothingMore)
+{
+    startSlowly();
+    const std::weak_ptr<platform::LinuxMachine> quitting = machine;
+
+    // The gate opens once the machine's last owner has let go of it, while its destructor runs.
+    std::thread opener ([this, quitting]
+                        {
+                            while (! quitting.expired())
+                                std::this_thread::yield();
+
+                            alsa.openGate ("pelvano"); });
+
+    machine->removeObserver (cardAtArrival);
+    machine.reset();
+    opener.join();
+
+    EXPECT_TRUE (recorder.getAttached().empty());
 }
 } // namespace
