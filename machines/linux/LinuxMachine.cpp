@@ -246,12 +246,6 @@ std::vector<LinuxMachine::CardPointer> LinuxMachine::addCards (const std::vector
     return added;
 }
 
-bool LinuxMachine::wereCardsListed()
-{
-    const std::lock_guard<std::mutex> guard (listingLock);
-    return listed;
-}
-
 void LinuxMachine::waitForFirstListing()
 {
     std::unique_lock<std::mutex> guard (listingLock);
@@ -339,12 +333,13 @@ Status LinuxMachine::getAudioProperty (ObjectId object, const PropertyAddress& a
     {
         if (address.selector == kQuorHardwarePropertyAbsenceReason && isMain (address.element))
         {
-            // Listing the cards is what finds the sound devices closed to this user; while the
-            // first listing runs, the device files alone are looked at, so that nothing waits.
-            if (wereCardsListed() || ! usbBus.isWatching())
-                refreshCards();
-            else
+            // Listing the cards is what finds the sound devices closed to this user. With udev's
+            // events the list is kept current, and the device files alone are looked at: the
+            // panel reads this as it starts, beside the first listing, and at each menu.
+            if (usbBus.isWatching())
                 checkDeviceAccess (missingPieces);
+            else
+                refreshCards();
 
             value = missingPieces.getWhatIsInTheWay();
             return kAudioHardwareNoError;

@@ -85,7 +85,6 @@ private:
     void graphCardChanged (const std::string& cardUid) override;
 
     void refreshCards();
-    bool wereCardsListed();
     void waitForFirstListing();
 
     /** The interface's cards among the listed ones, for the look at the computer. */
