@@ -1,5 +1,7 @@
 #include "resources/ArtworkAtDensity.h"
+#include "resources/PanelArtworkDrawing.h"
 #include "resources/QuorBinaryData.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -143,3 +145,53 @@ INSTANTIATE_TEST_SUITE_P (ArtworkAtDensity,
                                              LargerCase { "Twice", 2.0 }),
                           [] (const auto& info)
                           { return std::string (info.param.name); });
+
+/** The drawing in the background as the panel uses it: a size asked for, the message loop run. */
+class BackgroundDrawing : public ::testing::Test
+{
+protected:
+    int readyCalls = 0;
+    PanelArtworkDrawing drawing { [this]
+                                  { ++readyCalls; } };
+};
+
+TEST_F (BackgroundDrawing, HandsOutNothingUntilTheSizeAskedForIsDrawnAndThenThePicturesOfThatSize)
+{
+    const juce::Point<int> size (1122, 876);
+
+    EXPECT_TRUE (drawing.find (size).unlit.isNull());
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return readyCalls == 1; },
+                            20000));
+
+    const auto pictures = drawing.find (size);
+    EXPECT_EQ (pictures.unlit.getBounds().getBottomRight(), size);
+    EXPECT_EQ (pictures.lit.getBounds().getBottomRight(), size);
+    EXPECT_EQ (countDifferentPixels (pictures.unlit, ArtworkAtDensity::drawPanel (size).unlit), 0);
+}
+
+TEST_F (BackgroundDrawing, ASizeAskedForWhileAnotherIsDrawnIsDrawnNextAndOnlyItIsAnnounced)
+{
+    const juce::Point<int> first (935, 730), second (1496, 1168);
+
+    EXPECT_TRUE (drawing.find (first).unlit.isNull());
+    EXPECT_TRUE (drawing.find (second).unlit.isNull());
+    ASSERT_TRUE (pumpUntil ([this]
+                            { return readyCalls > 0; },
+                            20000));
+
+    EXPECT_EQ (readyCalls, 1);
+    EXPECT_EQ (drawing.find (second).unlit.getBounds().getBottomRight(), second);
+}
+
+TEST_F (BackgroundDrawing, ADrawingReleasedWhileUnderWayIsDroppedUnannounced)
+{
+    const juce::Point<int> size (1122, 876);
+
+    EXPECT_TRUE (drawing.find (size).unlit.isNull());
+    drawing.release();
+    pumpMessages (5000);
+
+    EXPECT_EQ (readyCalls, 0);
+    EXPECT_TRUE (drawing.find (size).unlit.isNull()) << "the released drawing was kept";
+}
