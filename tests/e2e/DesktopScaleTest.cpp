@@ -330,6 +330,13 @@ TEST_P (ScaledDesktopUnderAWindowManager, OpensAtTheDesktopsScaleAndNotTwiceOver
     // Near the screen's corner, so that the whole window can be seen.
     ASSERT_TRUE (xdotool ({ "windowmove", juce::String (panelWindow), "20", "20" }));
     expectWindowAtScale (c.scale, juce::String ("scaled-under-openbox-") + c.name);
+
+    // The manager's size limits agree with the panel's: neither takes the window to another size.
+    const auto size = windows.getBounds (panelWindow).withZeroOrigin();
+    EXPECT_FALSE (WindowProbe::waitFor ([&]
+                                        { return windows.getBounds (panelWindow).withZeroOrigin() != size; },
+                                        2000))
+        << "the window went from " << size.toString() << " to " << windows.getBounds (panelWindow).toString();
 }
 
 INSTANTIATE_TEST_SUITE_P (ScaledDesktopUnderAWindowManager,
