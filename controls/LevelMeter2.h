@@ -27,6 +27,10 @@ public:
     /** The byte may have left silence: a resting meter reads it at once and polls again. */
     void levelMayHaveRisen();
 
+    /** Strips drawn for the screen at the meter's size in its pixels, shown as they are while
+        the meter keeps that size; otherwise, and after null images, the sources are rescaled. */
+    void setStripsDrawnAtScreenSize (juce::Image lit, juce::Image unlit);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void parentHierarchyChanged() override;
@@ -45,6 +49,7 @@ public:
 private:
     void tick() override { timerCallback(); }
 
+    juce::Image drawnLit, drawnUnlit;
     const juce::int8* levelSource = nullptr;
     juce::SharedResourcePointer<MeterTicker> ticker;
 
