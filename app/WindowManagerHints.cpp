@@ -29,11 +29,13 @@ void windowmanager::setSizeLimits (juce::ComponentPeer& peer, juce::Point<int> m
     if (auto* hints = x11.xAllocSizeHints())
     {
         // The place and size are given again: the hints are one property, written whole. The
-        // manager counts screen pixels, JUCE's own factor times the peer's units.
+        // manager counts screen pixels, JUCE's own factor times the peer's units; the limits are
+        // in the window's layout units, which the desktop's scale stretches into the peer's.
         const auto factor = peer.getPlatformScaleFactor();
+        const auto limitsFactor = factor * peer.getComponent().getDesktopScaleFactor();
         const auto bounds = (peer.getBounds().toDouble() * factor).toNearestInt();
-        minimum = (minimum.toDouble() * factor).roundToInt();
-        maximum = (maximum.toDouble() * factor).roundToInt();
+        minimum = (minimum.toDouble() * limitsFactor).roundToInt();
+        maximum = (maximum.toDouble() * limitsFactor).roundToInt();
         hints->flags = USSize | USPosition | PMinSize | PMaxSize;
         hints->x = bounds.getX();
         hints->y = bounds.getY();

@@ -34,12 +34,18 @@ void WindowManagerLimits::update()
         frame = *known;
 
     // JUCE multiplies these limits by its own factor and then takes the frame, in screen pixels,
-    // away: the frame is added in the peer's units.
+    // away: they are in the peer's units, the layout's stretched by the desktop's scale, and the
+    // frame is added in them.
     const auto factor = peer->getPlatformScaleFactor();
+    const auto scale = (double) window.getDesktopScaleFactor();
     const auto frameWidth = juce::roundToInt (frame.getLeftAndRight() / factor);
     const auto frameHeight = juce::roundToInt (frame.getTopAndBottom() / factor);
-    limits.setSizeLimits (minimum.x + frameWidth, minimum.y + frameHeight,
-                          maximum.x + frameWidth, maximum.y + frameHeight);
+    const auto inPeerUnits = [scale] (juce::Point<int> size)
+    { return (size.toDouble() * scale).roundToInt(); };
+    const auto smallest = inPeerUnits (minimum);
+    const auto largest = inPeerUnits (maximum);
+    limits.setSizeLimits (smallest.x + frameWidth, smallest.y + frameHeight,
+                          largest.x + frameWidth, largest.y + frameHeight);
 
     // Only the peer's: the window itself keeps constraining its content. JUCE writes the hints
     // from it at the manager's every resize.

@@ -52,20 +52,41 @@ void LevelMeter2::paint (juce::Graphics& g)
     litTop = height - (level * height) / levelSteps;
 
     if (unlitImage.isValid() && ! g.isClipEmpty())
-        g.drawImage (unlitImage, unlitImage.getBounds().toFloat() / (float) density);
+        g.drawImage (unlitImage, onWholeScreenPixels (*this, {}, unlitImage.getBounds().getBottomRight(), density));
 
     const juce::Rectangle<int> litArea (0, litTop, juce::roundToInt (litImage.getWidth() / density), height - litTop);
 
     if (litImage.isValid() && g.clipRegionIntersects (litArea))
-        g.drawImage (litImage.getClippedImage (pixelAreaOf (litArea, density).getIntersection (litImage.getBounds())),
-                     litArea.toFloat());
+    {
+        const auto litPixels = pixelAreaOf (litArea, density).getIntersection (litImage.getBounds());
+        const auto place = onWholeScreenPixels (*this, {}, litImage.getBounds().getBottomRight(), density);
+        g.drawImage (litImage.getClippedImage (litPixels), litPixels.toFloat() / (float) density + place.getPosition());
+    }
+}
+
+void LevelMeter2::setStripsDrawnAtScreenSize (juce::Image lit, juce::Image unlit)
+{
+    if (lit.isNull() && drawnLit.isNull())
+        return;
+
+    drawnLit = std::move (lit);
+    drawnUnlit = std::move (unlit);
+    resized();
 }
 
 void LevelMeter2::resized()
 {
-    // Always from the unscaled strips, so repeated resizing never blurs them.
     density = pixelDensityOf (*this);
     const auto pixels = pixelAreaOf (getLocalBounds(), density);
+
+    if (drawnLit.isValid() && drawnLit.getBounds() == pixels.withZeroOrigin())
+    {
+        litImage = drawnLit;
+        unlitImage = drawnUnlit;
+        return;
+    }
+
+    // Always from the unscaled strips, so repeated resizing never blurs them.
     litImage = rescaleCleanly (litSource, pixels.getWidth(), pixels.getHeight());
     unlitImage = rescaleCleanly (unlitSource, pixels.getWidth(), pixels.getHeight());
 }

@@ -23,6 +23,10 @@ public:
     const juce::int8* getLevelSource() const noexcept { return levelSource; }
     bool isPolling() const { return ticker->contains (*this); }
 
+    /** Strips drawn for the screen at the meter's size in its pixels, shown as they are while
+        the meter keeps that size; otherwise, and after null images, the sources are rescaled. */
+    void setStripsDrawnAtScreenSize (juce::Image lit, juce::Image unlit);
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void parentHierarchyChanged() override;
@@ -41,6 +45,7 @@ public:
 private:
     void tick() override { timerCallback(); }
 
+    juce::Image drawnLit, drawnUnlit;
     const juce::int8* levelSource = nullptr;
     juce::SharedResourcePointer<MeterTicker> ticker;
 

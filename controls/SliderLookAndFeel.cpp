@@ -1,5 +1,7 @@
 #include "controls/SliderLookAndFeel.h"
 
+#include "controls/PixelDensity.h"
+
 namespace
 {
 bool isHighlighted (juce::Slider& slider)
@@ -41,7 +43,7 @@ void QuorSliderLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int
 
     // The knobs hold knobDensity screen pixels to a unit of the layout: each is drawn 1:1 on the screen.
     if (knob.isValid() && ! g.isClipEmpty())
-        g.drawImage (knob, size.withPosition (x, top).toFloat());
+        g.drawImage (knob, onWholeScreenPixels (slider, { x, top }, knob.getBounds().getBottomRight(), knobDensity));
 }
 
 int QuorSliderLookAndFeel::getSliderThumbRadius (juce::Slider&)

@@ -2,6 +2,7 @@
 
 #include "controls/ImageRescale.h"
 #include "controls/PixelDensity.h"
+#include "resources/ArtworkAtDensity.h"
 
 namespace
 {
@@ -259,8 +260,18 @@ void SliderStereoGroup::rescaleKnobs (double scaleX, double scaleY)
     look.knobDensity = pixelDensityOf (*this);
     const auto width = juce::roundToInt (look.thumbWidth * scaleX * look.knobDensity);
     const auto height = juce::roundToInt (look.thumbHeight * scaleY * look.knobDensity);
-    look.normalThumb = rescaleCleanly (look.normalThumbSource, width, height);
-    look.highlightThumb = rescaleCleanly (look.highlightThumbSource, width, height);
+    const juce::Point<int> size (width, height);
+
+    if (ArtworkAtDensity::drawsAt (look.knobDensity, size, look.normalThumbSource.getBounds().getBottomRight()))
+    {
+        look.normalThumb = ArtworkAtDensity::drawKnob (false, size);
+        look.highlightThumb = ArtworkAtDensity::drawKnob (true, size);
+    }
+    else
+    {
+        look.normalThumb = rescaleCleanly (look.normalThumbSource, width, height);
+        look.highlightThumb = rescaleCleanly (look.highlightThumbSource, width, height);
+    }
 
     if (! look.highlightThumb.isValid())
         return;

@@ -2,6 +2,7 @@
 
 #include "controls/PixelDensity.h"
 #include "panel/PanelBackgrounds.h"
+#include "resources/ArtworkAtDensity.h"
 #include "state/PanelSettings.h"
 
 // The faders' range as the controls draw and move them and as the state writes it to the interface:
@@ -117,10 +118,7 @@ void MainComponent::resized()
 
     // A panel too small to show any artwork keeps the background it had.
     if (width > 0 && height - menuBarHeight > 0)
-    {
-        backgroundImage = rescaleBackground (getUnlitBackground(), juce::roundToInt (width * density), juce::roundToInt ((height - menuBarHeight) * density));
-        backgroundDensity = density;
-    }
+        takeBackgrounds ({ juce::roundToInt (width * density), juce::roundToInt ((height - menuBarHeight) * density) }, density);
 
     if (menuBar != nullptr)
         menuBar->setBounds (getX(), getY(), width, juce::jmin (menuBarHeight, height));
@@ -128,4 +126,48 @@ void MainComponent::resized()
     // Without artwork there is no base size to scale from.
     if (baseWidth > 0.0 && baseHeight > 0.0)
         placeControls (width / baseWidth, (height - menuBarHeight) / baseHeight);
+}
+
+void MainComponent::takeBackgrounds (juce::Point<int> pixels, double density)
+{
+    const auto unlit = getUnlitBackground();
+    backgroundDensity = density;
+
+    // At 100 % the embedded artwork is only ever shown at its own size or smaller, never
+    // stretched, and the controls keep the pictures cut for the artwork's own layout.
+    if (juce::approximatelyEqual (density, 1.0))
+    {
+        releaseDrawnArtwork();
+        litBackgroundOnScreen = {};
+        backgroundImage = rescaleBackground (unlit, pixels.x, pixels.y);
+        return;
+    }
+
+    const auto onScreen = picturesOnScreen (pixels);
+    litBackgroundOnScreen = onScreen.lit;
+    backgroundImage = onScreen.unlit.isValid() ? onScreen.unlit : rescaleBackground (unlit, pixels.x, pixels.y);
+}
+
+void MainComponent::releaseDrawnArtwork()
+{
+    if (artworkDrawing != nullptr)
+        artworkDrawing->release();
+}
+
+ArtworkAtDensity::PanelPictures MainComponent::picturesOnScreen (juce::Point<int> pixels)
+{
+    // At their own size the embedded pictures are what a drawing there gives.
+    if (const auto unlit = getUnlitBackground(); pixels == unlit.getBounds().getBottomRight())
+    {
+        releaseDrawnArtwork();
+        return { unlit, getLitBackground() };
+    }
+
+    // Made at the first need and kept: letting it go would wait for a drawing under way.
+    if (artworkDrawing == nullptr)
+        artworkDrawing = std::make_unique<PanelArtworkDrawing> ([this]
+                                                                { redrawAtPixelDensity (*this); });
+
+    // Null until the drawing at this size is ready: the embedded artwork stretched stands in for it.
+    return artworkDrawing->find (pixels);
 }

@@ -13,6 +13,7 @@
 #include "dialogs/AboutWindow.h"
 #include "panel/MenuRebuilder.h"
 #include "panel/PanelKeyboard.h"
+#include "resources/PanelArtworkDrawing.h"
 #include "state/ControlChannel.h"
 #include "state/ControlState.h"
 #include "state/SettingsSaver.h"
@@ -106,6 +107,11 @@ public:
 
     // Screen pixels per unit of the layout that backgroundImage was drawn for.
     double backgroundDensity = 1.0;
+
+    // Where the screen needs the artwork at another size than its own: drawn there, in the
+    // background. The lit twin of backgroundImage at its size, null at 100 % and until drawn.
+    std::unique_ptr<PanelArtworkDrawing> artworkDrawing;
+    juce::Image litBackgroundOnScreen;
 
     std::unique_ptr<juce::DialogWindow> aboutWindow;
     std::unique_ptr<AboutWindow> aboutContent;
@@ -206,6 +212,10 @@ private:
     void updateInterfaceNotes();
     void cutMeterStrips (const juce::Image& litImage, int stripOffset);
     void fitButtonImages();
+    void takeBackgrounds (juce::Point<int> pixels, double density);
+    ArtworkAtDensity::PanelPictures picturesOnScreen (juce::Point<int> pixels);
+    void releaseDrawnArtwork();
+    void fitMeterStrips();
     void placeControls (double scaleX, double scaleY);
     void attachMeters();
     void detachMeters();

@@ -191,7 +191,8 @@ void MainComponent::fitButtonImages()
         // The background holds the screen's pixels, backgroundDensity of them to a unit of the layout.
         const auto area = pixelAreaOf (button->getBounds().translated (0, -menuBarHeight), backgroundDensity);
         const auto unlitCut = cut (backgroundImage, area);
-        const auto litCut = rescaleArea (lit, backgroundImage.getWidth(), backgroundImage.getHeight(), area);
+        const auto litCut = litBackgroundOnScreen.isValid() ? cut (litBackgroundOnScreen, area)
+                                                            : rescaleArea (lit, backgroundImage.getWidth(), backgroundImage.getHeight(), area);
 
         if (unlitCut.isValid() && litCut.isValid())
             button->setImages (false, true, true,
@@ -200,6 +201,18 @@ void MainComponent::fitButtonImages()
                                litCut, 1.0f, transparent,
                                0.0f);
     }
+}
+
+void MainComponent::fitMeterStrips()
+{
+    // Only the first meter is lit in the artwork, so every meter shows that one's strips.
+    const auto area = pixelAreaOf (levelMeter1->getBounds().translated (0, -menuBarHeight), backgroundDensity);
+    const auto onScreen = litBackgroundOnScreen.isValid();
+    const auto lit = onScreen ? cut (litBackgroundOnScreen, area) : juce::Image();
+    const auto unlit = onScreen ? cut (backgroundImage, area) : juce::Image();
+
+    for (auto* meter : getMetersInChannelOrder())
+        meter->setStripsDrawnAtScreenSize (lit, unlit);
 }
 
 //==============================================================================
@@ -226,6 +239,7 @@ void MainComponent::placeControls (double scaleX, double scaleY)
     }
 
     fitButtonImages();
+    fitMeterStrips();
 
     // Small beside the read-out, but never below a size that can be read.
     constexpr float smallestLegibleHeight = 9.0f;

@@ -2,9 +2,31 @@
 
 namespace ArtworkKit
 {
+// Per thread, so that the panel can draw on threads of its own while its window shows.
+static thread_local const ScopedTypefaces* currentTypefaces = nullptr;
+
+ScopedTypefaces::ScopedTypefaces (juce::Typeface::Ptr regularFace, juce::Typeface::Ptr boldFace) :
+    regular (std::move (regularFace)),
+    bold (std::move (boldFace)),
+    previous (currentTypefaces)
+{
+    currentTypefaces = this;
+}
+
+ScopedTypefaces::~ScopedTypefaces()
+{
+    currentTypefaces = previous;
+}
+
 juce::Font sansFont (float height, bool bold)
 {
-    return { juce::Font::getDefaultSansSerifFontName(), height, bold ? juce::Font::bold : juce::Font::plain };
+    // Text drawn without faces of its own would hang on whichever fonts the machine has.
+    jassert (currentTypefaces != nullptr);
+
+    if (currentTypefaces == nullptr)
+        return { juce::Font::getDefaultSansSerifFontName(), height, bold ? juce::Font::bold : juce::Font::plain };
+
+    return juce::Font (bold ? currentTypefaces->bold : currentTypefaces->regular).withHeight (height);
 }
 
 static void fillGrainLine (juce::Graphics& g, juce::Random& random, int x, int y, int width, float strength)

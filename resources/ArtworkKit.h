@@ -6,7 +6,24 @@
 // marks and the hardware finishes look the same wherever they appear.
 namespace ArtworkKit
 {
-// The default sans typeface, so the look does not hang on fonts the build machine may lack.
+/** The typefaces the artwork's text is set in while this object lives, on the thread that made it.
+    The build's generator and the panel drawing at another density set the same faces, made from
+    the same font files, so that the text comes out alike wherever the artwork is drawn. */
+class ScopedTypefaces final
+{
+public:
+    ScopedTypefaces (juce::Typeface::Ptr regular, juce::Typeface::Ptr bold);
+    ~ScopedTypefaces();
+
+    juce::Typeface::Ptr regular, bold;
+
+private:
+    const ScopedTypefaces* previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedTypefaces)
+};
+
+// The face of the innermost ScopedTypefaces on this thread at that height.
 juce::Font sansFont (float height, bool bold);
 
 // Fine horizontal grain over a flat anodised fill. The noise has a fixed seed: the artwork

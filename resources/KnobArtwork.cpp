@@ -61,10 +61,11 @@ void drawGrip (juce::Graphics& g, const CapTones& tones)
     g.fillRect (2, grooveRow + 1, width - 4, 1);
 }
 
-juce::Image drawCap (const CapTones& tones)
+juce::Image drawCap (const CapTones& tones, juce::Point<int> size)
 {
-    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::Image image (juce::Image::RGB, size.x, size.y, true);
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) size.x / (float) width, (float) size.y / (float) height));
     const auto cap = juce::Rectangle<float> (0.5f, 0.5f, width - 1.0f, height - 1.0f);
 
     g.fillAll (tones.corner);
@@ -77,12 +78,12 @@ juce::Image drawCap (const CapTones& tones)
 }
 } // namespace
 
-juce::Image drawNormal()
+juce::Image drawNormal (juce::Point<int> size)
 {
-    return drawCap (normalTones());
+    return drawCap (normalTones(), size);
 }
-juce::Image drawHighlighted()
+juce::Image drawHighlighted (juce::Point<int> size)
 {
-    return drawCap (highlightedTones());
+    return drawCap (highlightedTones(), size);
 }
 } // namespace KnobArtwork

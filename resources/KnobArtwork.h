@@ -9,8 +9,9 @@ namespace KnobArtwork
 constexpr int width = 22;
 constexpr int height = 33;
 
-juce::Image drawNormal();
+// At a size of its own in pixels, drawn there rather than stretched.
+juce::Image drawNormal (juce::Point<int> size = { width, height });
 
 // The same cap, darker and tinted rose, shown while a pair is linked.
-juce::Image drawHighlighted();
+juce::Image drawHighlighted (juce::Point<int> size = { width, height });
 } // namespace KnobArtwork

@@ -261,12 +261,18 @@ void lightMeter (juce::Graphics& g)
     g.reduceClipRegion (firstMeterBar());
     lightMeterBar (g, firstMeterBar());
 }
+// The layout below is in the pixels of the artwork's own size; other sizes draw it scaled.
+void scaleToImage (juce::Graphics& g, const juce::Image& image)
+{
+    g.addTransform (juce::AffineTransform::scale ((float) image.getWidth() / (float) width, (float) image.getHeight() / (float) height));
+}
 } // namespace
 
-juce::Image drawUnlit()
+juce::Image drawUnlit (juce::Point<int> size)
 {
-    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::Image image (juce::Image::RGB, size.x, size.y, true);
     juce::Graphics g (image);
+    scaleToImage (g, image);
 
     drawChassis (g);
     drawTitle (g);
@@ -283,6 +289,7 @@ juce::Image drawLit (const juce::Image& unlit)
 {
     auto image = unlit.createCopy();
     juce::Graphics g (image);
+    scaleToImage (g, image);
 
     lightMeter (g);
 

@@ -9,8 +9,10 @@ namespace PanelArtwork
 constexpr int width = 748;
 constexpr int height = 584;
 
-juce::Image drawUnlit();
+// Drawn at a size of its own in pixels, as a screen that shows the panel larger or smaller needs
+// it: every line and letter at that size, not a picture of another size stretched.
+juce::Image drawUnlit (juce::Point<int> size = { width, height });
 
-// A copy of the unlit background with every key and the first meter lit.
+// A copy of the unlit background, at its size, with every key and the first meter lit.
 juce::Image drawLit (const juce::Image& unlit);
 } // namespace PanelArtwork

@@ -1,8 +1,8 @@
 #pragma once
 
-// The compiled-in PNG artwork and typeface. The arrays are written at build time by EmbedBinaryData
+// The compiled-in PNG artwork and typefaces. The arrays are written at build time by EmbedBinaryData
 // from the images that ArtworkGenerator draws, loaded with juce::ImageCache::getFromMemory, and
-// from the typeface that TypefaceGenerator makes, loaded as a juce::CustomTypeface.
+// from the typefaces that TypefaceGenerator makes, loaded as a juce::CustomTypeface.
 namespace QUORBIN
 {
 extern const char temp_binary_data_2[]; // panel background, every control unlit, 748 x 584
@@ -21,4 +21,6 @@ extern const char temp_binary_data_9[]; // fader knob, normal, 22 x 33
 extern const int temp_binary_data_9Size;
 extern const char panel_typeface[]; // the panel's text face, JUCE's typeface format, gzipped
 extern const int panel_typefaceSize;
+extern const char panel_typeface_bold[]; // the artwork's bold face, drawn at other densities, the same format
+extern const int panel_typeface_boldSize;
 } // namespace QUORBIN

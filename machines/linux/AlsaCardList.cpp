@@ -66,28 +66,6 @@ std::vector<std::string> controlNames()
     return names;
 }
 
-/** ALSA leaves out the kernel's cards that the user may not open, without a word: their device
-    files tell. */
-void checkDeviceAccess (MissingPieces& missing)
-{
-    const std::string folder = "/dev/snd";
-    const std::unique_ptr<DIR, DirectoryDeleter> devices (opendir (folder.c_str()));
-
-    if (devices == nullptr)
-        return;
-
-    while (const auto* entry = readdir (devices.get()))
-    {
-        const auto path = folder + "/" + entry->d_name;
-
-        if (std::string (entry->d_name).rfind ("controlC", 0) == 0 && ::access (path.c_str(), R_OK | W_OK) != 0)
-        {
-            missing.reportInTheWay ("no access to the sound devices (" + path + ": " + std::strerror (errno) + ")", "their cards are not listed");
-            return;
-        }
-    }
-}
-
 std::optional<AlsaCardIdentity> readIdentity (const std::string& controlName, MissingPieces& missing)
 {
     snd_ctl_t* opened = nullptr;
@@ -148,6 +126,26 @@ void placeInSysfs (AlsaCard& card, udev* context)
             card.manufacturer = manufacturer;
 }
 } // namespace
+
+void checkDeviceAccess (MissingPieces& missing)
+{
+    const std::string folder = "/dev/snd";
+    const std::unique_ptr<DIR, DirectoryDeleter> devices (opendir (folder.c_str()));
+
+    if (devices == nullptr)
+        return;
+
+    while (const auto* entry = readdir (devices.get()))
+    {
+        const auto path = folder + "/" + entry->d_name;
+
+        if (std::string (entry->d_name).rfind ("controlC", 0) == 0 && ::access (path.c_str(), R_OK | W_OK) != 0)
+        {
+            missing.reportInTheWay ("no access to the sound devices (" + path + ": " + std::strerror (errno) + ")", "their cards are not listed");
+            return;
+        }
+    }
+}
 
 std::vector<AlsaCard> findAlsaCards (MissingPieces& missing)
 {

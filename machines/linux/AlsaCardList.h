@@ -10,4 +10,8 @@ namespace platform
     several names is listed once, by its kernel name where it has one. Streams are left out: see
     readAlsaStreams. A card the user may not open is told to the missing pieces. */
 std::vector<AlsaCard> findAlsaCards (MissingPieces& missing);
+
+/** Tells the missing pieces when the user may not open the kernel's cards, from their device
+    files alone (ALSA leaves such cards out without a word). */
+void checkDeviceAccess (MissingPieces& missing);
 } // namespace platform

@@ -63,11 +63,15 @@ void ignoreAlsaMessage (const char*, int, const char*, int, const char*, ...)
 }
 } // namespace
 
+LinuxMachine::AlsaMessagesIgnored::AlsaMessagesIgnored()
+{
+    snd_lib_error_set_handler (ignoreAlsaMessage);
+}
+
 LinuxMachine::LinuxMachine (std::unique_ptr<AudioGraph> graphToUse) :
     sleepWatch (*this, missingPieces),
     usbBus (*this, missingPieces)
 {
-    snd_lib_error_set_handler (ignoreAlsaMessage);
     useGraph (std::move (graphToUse));
 }
 
@@ -80,6 +84,8 @@ LinuxMachine::LinuxMachine (GraphConnection connectGraph) :
 
 LinuxMachine::~LinuxMachine()
 {
+    quitting = true;
+
     if (graphConnector.joinable())
         graphConnector.join();
 
@@ -191,7 +197,15 @@ bool LinuxMachine::updateCards()
     }
 
     // The first listing tells its reader everything: there is no list before it to change.
-    const auto firstListing = ! listed.exchange (true);
+    bool firstListing = false;
+
+    {
+        const std::lock_guard<std::mutex> guard (listingLock);
+        firstListing = ! std::exchange (listed, true);
+    }
+
+    if (firstListing)
+        firstListingEnded.notify_all();
 
     if (! changed)
         return false;
@@ -206,6 +220,9 @@ std::vector<LinuxMachine::CardPointer> LinuxMachine::addCards (const std::vector
 
     for (const auto& alsa : found)
     {
+        if (quitting)
+            break;
+
         {
             const std::lock_guard<std::mutex> guard (lock);
 
@@ -227,6 +244,19 @@ std::vector<LinuxMachine::CardPointer> LinuxMachine::addCards (const std::vector
     }
 
     return added;
+}
+
+void LinuxMachine::waitForFirstListing()
+{
+    std::unique_lock<std::mutex> guard (listingLock);
+    firstListingEnded.wait (guard, [this]
+                            { return listed; });
+}
+
+std::vector<LinuxMachine::CardPointer> LinuxMachine::listedCards()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return cards;
 }
 
 LinuxMachine::CardPointer LinuxMachine::findCard (ObjectId object)
@@ -270,7 +300,9 @@ AlsaCard LinuxMachine::readStreamsOf (Card& card)
     card.alsa.outputStreams = alsa.outputStreams;
     card.alsa.captureDevices = alsa.captureDevices;
     card.alsa.playbackDevices = alsa.playbackDevices;
-    card.streamsRead = true;
+
+    // A card listed before its PCM devices are there is read again when asked.
+    card.streamsRead = ! alsa.inputStreams.empty() || ! alsa.outputStreams.empty();
     return alsa;
 }
 
@@ -301,14 +333,23 @@ Status LinuxMachine::getAudioProperty (ObjectId object, const PropertyAddress& a
     {
         if (address.selector == kQuorHardwarePropertyAbsenceReason && isMain (address.element))
         {
-            // Listing the cards is what finds the sound devices closed to this user.
-            refreshCards();
+            // Listing the cards is what finds the sound devices closed to this user. With udev's
+            // events the list is kept current, and the device files alone are looked at: the
+            // panel reads this as it starts, beside the first listing, and at each menu.
+            if (usbBus.isWatching())
+                checkDeviceAccess (missingPieces);
+            else
+                refreshCards();
+
             value = missingPieces.getWhatIsInTheWay();
             return kAudioHardwareNoError;
         }
 
         if (address.selector == kQuorHardwarePropertyFindings && isMain (address.element))
         {
+            if (usbBus.isWatching())
+                waitForFirstListing();
+
             refreshCards();
             value = findObstacles (missingPieces.getWhatIsInTheWay(), listInterfaceCards());
             return kAudioHardwareNoError;
@@ -324,7 +365,9 @@ Status LinuxMachine::getAudioProperty (ObjectId object, const PropertyAddress& a
             return kAudioHardwareUnknownPropertyError;
 
         // udev's sound events keep the list current; without them it is listed on each read.
-        if (! listed || ! usbBus.isWatching())
+        if (usbBus.isWatching())
+            waitForFirstListing();
+        else
             refreshCards();
 
         ObjectList list;
@@ -662,6 +705,20 @@ void LinuxMachine::usbDeviceLeft (const UsbDevice& device)
 void LinuxMachine::soundCardsChanged()
 {
     refreshCards();
+}
+
+void LinuxMachine::listSoundCards()
+{
+    updateCards();
+
+    // Binding the interface reads every card's streams: they are read here, off the binder's thread.
+    for (const auto& card : listedCards())
+    {
+        if (quitting)
+            return;
+
+        readStreamsOf (*card);
+    }
 }
 
 //==============================================================================

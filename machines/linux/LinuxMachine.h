@@ -11,6 +11,7 @@
 #include "platform/ObservedMachine.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 
@@ -22,6 +23,10 @@ namespace platform
     programs make come from the mixers' events. The desktop's audio graph, where one is given,
     adds the rate, software volumes and the meters; without it the rate is the one ALSA reports
     for a running stream and cannot be set, and the meters read silence.
+
+    With udev's events the cards are first listed on the USB bus's thread, and the USB devices
+    there at the start are reported as arrivals after that listing, so that nothing waits for it
+    on the maker's thread; a read of the device list made before it has ended waits for it.
 
     A piece that is missing (udev, the sound devices, the system bus) leaves the rest working
     and is told once on stderr. Observers are called on the machine's threads (or the caller's,
@@ -71,6 +76,7 @@ private:
     void usbDeviceArrived (const UsbDevice& device) override;
     void usbDeviceLeft (const UsbDevice& device) override;
     void soundCardsChanged() override;
+    void listSoundCards() override;
     void sleepComing (std::intptr_t requestId) override;
     void wokeUp() override;
     void graphRateChanged (const std::string& cardUid) override;
@@ -79,6 +85,7 @@ private:
     void graphCardChanged (const std::string& cardUid) override;
 
     void refreshCards();
+    void waitForFirstListing();
 
     /** The interface's cards among the listed ones, for the look at the computer. */
     std::vector<AlsaCard> listInterfaceCards();
@@ -86,6 +93,7 @@ private:
     /** Brings the list of cards up to date; true when a list read before has changed. */
     bool updateCards();
     std::vector<CardPointer> addCards (const std::vector<AlsaCard>& found);
+    std::vector<CardPointer> listedCards();
     CardPointer findCard (ObjectId object);
     std::optional<ObjectId> findIdOf (const std::string& uid);
     AlsaCard readStreamsOf (Card& card);
@@ -110,6 +118,12 @@ private:
     void notifyChange (ObjectId object, std::vector<PropertyAddress> addresses);
     void notifyDeviceList();
 
+    /** First: the threads of the members after it call ALSA from the start. */
+    struct AlsaMessagesIgnored
+    {
+        AlsaMessagesIgnored();
+    } alsaMessagesIgnored;
+
     MissingPieces missingPieces;
 
     std::mutex refreshLock; // one refresh of the cards at a time
@@ -117,7 +131,10 @@ private:
     std::map<std::string, ObjectId> idsByUid; // kept for the run, so a card that comes back keeps its id
     std::vector<CardPointer> cards;
     ObjectId nextObjectId = 64;
-    std::atomic<bool> listed { false }; // the cards were listed before
+    std::mutex listingLock;
+    std::condition_variable firstListingEnded;
+    bool listed = false;                  // the cards were listed before; under listingLock
+    std::atomic<bool> quitting { false }; // a listing under way stops at the next card
 
     std::mutex graphLock;
     std::shared_ptr<AudioGraph> graph;

@@ -134,16 +134,19 @@ UsbBus::UsbBus (Listener& listenerToTell, MissingPieces& missing) :
 
     // The monitor comes first, so that nothing arriving during the enumeration goes unseen.
     monitor = openMonitor (context);
-    enumerate();
 
     if (monitor == nullptr)
     {
-        missing.reportInTheWay ("no device events from udev (" + std::string (std::strerror (errno)) + ")", "the interface's arrival and removal are not seen");
+        const auto error = errno;
+        list (enumerate());
+        missing.reportInTheWay ("no device events from udev (" + std::string (std::strerror (error)) + ")", "the interface's arrival and removal are not seen");
         return;
     }
 
     thread = std::thread ([this]
-                          { run(); });
+                          {
+                              reportFirstDevices();
+                              run(); });
 }
 
 UsbBus::~UsbBus()
@@ -171,12 +174,13 @@ std::vector<UsbDevice> UsbBus::getDevices()
     return list;
 }
 
-void UsbBus::enumerate()
+std::map<std::string, UsbDevice> UsbBus::enumerate()
 {
+    std::map<std::string, UsbDevice> usableDevices;
     auto* enumeration = udev_enumerate_new (context);
 
     if (enumeration == nullptr)
-        return;
+        return usableDevices;
 
     const auto usable = devicesWithUsableCards (context);
     udev_enumerate_add_match_subsystem (enumeration, "usb");
@@ -194,12 +198,40 @@ void UsbBus::enumerate()
             auto usb = readUsbDevice (*device);
             usb.busId = nextBusId++;
             const auto waits = hasAudioInterface (*device) == true && std::find (usable.begin(), usable.end(), path) == usable.end();
-            (waits ? waitingForCard : devices)[path] = usb;
+            (waits ? waitingForCard : usableDevices)[path] = usb;
             udev_device_unref (device);
         }
     }
 
     udev_enumerate_unref (enumeration);
+    return usableDevices;
+}
+
+void UsbBus::list (const std::map<std::string, UsbDevice>& found)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    devices.insert (found.begin(), found.end());
+}
+
+void UsbBus::reportFirstDevices()
+{
+    // udev's events meanwhile wait in the monitor, to be handled in order once these are listed.
+    const auto found = enumerate();
+    listener.listSoundCards();
+
+    if (isStopping())
+        return;
+
+    list (found);
+
+    for (const auto& entry : found)
+        listener.usbDeviceArrived (entry.second);
+}
+
+bool UsbBus::isStopping() const
+{
+    pollfd descriptor { stopSignal.getDescriptor(), POLLIN, 0 };
+    return ::poll (&descriptor, 1, 0) > 0;
 }
 
 void UsbBus::run()

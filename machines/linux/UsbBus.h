@@ -21,7 +21,11 @@ namespace platform
     A USB audio device is usable only once its sound card is: the kernel makes the card after
     the device, and udev tells with a `change` of the card that carries SOUND_INITIALIZED. Such
     a device is listed and reported from then on, so that whoever binds it finds its card at the
-    first look. A device whose interfaces udev does not name is reported as it comes. */
+    first look. A device whose interfaces udev does not name is reported as it comes.
+
+    With udev's events the bus is read on its thread, not by its maker: the devices there at the
+    start are listed and reported as arrivals once the listener has listed the sound cards, as
+    though they were plugged in then. */
 class UsbBus final
 {
 public:
@@ -36,6 +40,10 @@ public:
         virtual void usbDeviceLeft (const UsbDevice& device) = 0;
 
         virtual void soundCardsChanged() = 0;
+
+        /** The first listing of the sound cards, on the bus's thread before any device is
+            reported: a device reported afterwards finds its card listed. */
+        virtual void listSoundCards() = 0;
     };
 
     UsbBus (Listener& listenerToTell, MissingPieces& missing);
@@ -50,7 +58,11 @@ public:
     bool isWatching() const { return monitor != nullptr; }
 
 private:
-    void enumerate();
+    /** The devices there now that are usable; those waiting for their card are kept aside. */
+    std::map<std::string, UsbDevice> enumerate();
+    void list (const std::map<std::string, UsbDevice>& found);
+    void reportFirstDevices();
+    bool isStopping() const;
     void run();
     void handle (udev_device& device);
     void arrive (udev_device& device);

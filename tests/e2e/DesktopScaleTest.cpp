@@ -1,5 +1,6 @@
 #include "controls/ImageRescale.h"
 #include "panel/PanelBackgrounds.h"
+#include "resources/ArtworkAtDensity.h"
 #include "resources/QuorBinaryData.h"
 #include "support/EndToEndTest.h"
 #include "support/SettingsDaemon.h"
@@ -70,13 +71,47 @@ double bestKnobDistance (const juce::Image& shot, const juce::Image& knob, juce:
     return best;
 }
 
+/** The panel's background as a window shows it at that size in screen pixels, at that scale:
+    at 100 % the embedded artwork at that size, at any other scale the artwork drawn at it. */
+juce::Image artworkAt (double scale, juce::Point<int> size)
+{
+    if (juce::approximatelyEqual (scale, 1.0))
+        return rescaleBackground (getUnlitBackground(), size.x, size.y);
+
+    return ArtworkAtDensity::drawPanel (size).unlit;
+}
+
+/** The knob of a linked pair in the same way. */
+juce::Image linkedKnobAt (double scale, juce::Point<int> size)
+{
+    if (juce::approximatelyEqual (scale, 1.0))
+        return rescaleCleanly (juce::ImageCache::getFromMemory (QUORBIN::temp_binary_data_8, QUORBIN::temp_binary_data_8Size), size.x, size.y);
+
+    return ArtworkAtDensity::drawKnob (true, size);
+}
+
+/* A picture stretched from a smaller one differs from the one drawn at that size along every
+   edge: the product name's letters by 5 and more, a meter ladder's by 3 and more, a knob's by 8
+   and more (mean over the area, summed over red, green and blue). Drawn at the size, they differ
+   only by what the window's compositing adds. */
+constexpr double mostNameDistance = 1.0;
+constexpr double mostMeterDistance = 1.0;
+constexpr double mostKnobDistance = 2.0;
+
+/* At 100 % the meters show the strips cut from the artwork's own layout where the layout's whole
+   units put them: in the default window a pixel left of their ladder in the artwork. */
+double mostMeterDistanceAt (double scale)
+{
+    return juce::approximatelyEqual (scale, 1.0) ? 9.5 : mostMeterDistance;
+}
+
 /** The panel on a desktop whose settings ask for a scale. */
 class ScaledDesktop : public EndToEndTest
 {
 protected:
     ScaledDesktop() = default;
-    explicit ScaledDesktop (int serverDotsPerInch) :
-        EndToEndTest (serverDotsPerInch)
+    explicit ScaledDesktop (int serverDotsPerInch, juce::Point<int> screenSize = { 1280, 800 }) :
+        EndToEndTest (serverDotsPerInch, screenSize)
     {
     }
 
@@ -99,13 +134,13 @@ protected:
         file.deleteFile();
     }
 
-    /** The default window at that scale: half the artwork wide, the artwork's half height and
-        the menu strip high, all times the scale; its artwork, meters and knobs drawn at that
-        size. A shot goes under the name. */
-    void expectWindowAtScale (double scale, const juce::String& shotName)
+    /** The window at that scale, the default one unless its layout is wider: half the artwork
+        wide, the artwork's half height and the menu strip high, all times the scale; its
+        artwork, meters and knobs drawn at that size. A shot goes under the name. */
+    void expectWindowAtScale (double scale, const juce::String& shotName, int layoutWidth = 374)
     {
         const auto strip = juce::roundToInt (menuStripHeight * scale);
-        const juce::Rectangle<int> artwork (0, strip, juce::roundToInt (374 * scale), juce::roundToInt (292 * scale));
+        const juce::Rectangle<int> artwork (0, strip, juce::roundToInt (layoutWidth * scale), juce::roundToInt (layoutWidth * 584 / 748 * scale));
         EXPECT_TRUE (WindowProbe::waitFor ([&]
                                            { return windows.getBounds (panelWindow).getWidth() == artwork.getWidth() && windows.getBounds (panelWindow).getHeight() == strip + artwork.getHeight(); },
                                            10000))
@@ -118,26 +153,25 @@ protected:
             return shot.getClippedImage (shot.getBounds().withTrimmedTop (strip - menuStripHeight));
         };
 
-        const auto expected = rescaleBackground (getUnlitBackground(), artwork.getWidth(), artwork.getHeight());
+        const auto expected = artworkAt (scale, artwork.getBottomRight() - artwork.getTopLeft());
         const auto area = (productName.toDouble() * (artwork.getWidth() / 748.0)).toNearestInt();
         EXPECT_TRUE (WindowProbe::waitFor ([&]
-                                           { return distance (shotBelowStrip(), expected, area) < 12.0; },
+                                           { return distance (shotBelowStrip(), expected, area) < mostNameDistance; },
                                            10000))
-            << "mean distance " << distance (shotBelowStrip(), expected, area) << " at " << scale;
+            << "the artwork is not drawn at the screen's size: mean distance " << distance (shotBelowStrip(), expected, area) << " at " << scale;
 
-        // The meter and the knob show every pixel of their pictures at that size, not a blur of a smaller one.
+        // The meter and the knob show their pictures drawn at that size, not a smaller one stretched.
         const auto toArtwork = artwork.getWidth() / 748.0;
         const auto meter = (firstMeter.toDouble() * toArtwork).toNearestInt();
         EXPECT_TRUE (WindowProbe::waitFor ([&]
-                                           { return distance (shotBelowStrip(), expected, meter) < 9.5; },
+                                           { return distance (shotBelowStrip(), expected, meter) < mostMeterDistanceAt (scale); },
                                            5000))
             << "the meter is not drawn at the screen's density: " << distance (shotBelowStrip(), expected, meter) << " at " << scale;
 
-        const auto pairIsLinked = juce::ImageCache::getFromMemory (QUORBIN::temp_binary_data_8, QUORBIN::temp_binary_data_8Size);
-        const auto knob = rescaleCleanly (pairIsLinked, juce::roundToInt (22 * toArtwork), juce::roundToInt (33 * toArtwork));
+        const auto knob = linkedKnobAt (scale, { juce::roundToInt (22 * toArtwork), juce::roundToInt (33 * toArtwork) });
         const auto corners = (firstKnobCorners.toDouble() * toArtwork).toNearestInt().translated (0, strip);
         const auto knobShot = windows.capture (windows.getBounds (panelWindow));
-        EXPECT_LT (bestKnobDistance (knobShot, knob, corners), 20.0) << "the knob is not drawn at the screen's density at " << scale;
+        EXPECT_LT (bestKnobDistance (knobShot, knob, corners), mostKnobDistance) << "the knob is not drawn at the screen's density at " << scale;
 
         saveScreenshot (windows.capture (windows.getBounds (panelWindow)), shotName);
     }
@@ -177,6 +211,41 @@ INSTANTIATE_TEST_SUITE_P (DesktopScaling,
                                              ScaleCase { "ASettingsDaemonsFactorOf2", daemon (2, 0), 2.0 },
                                              ScaleCase { "ASettingsDaemonsFactorOf2And192Dpi", daemon (2, 192), 2.0 },
                                              ScaleCase { "ASettingsDaemonsDpiOf144", daemon (0, 144), 1.5 }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
+
+/** The panel at its full size, on a screen large enough for it at twice the density. */
+class DesktopScalingAtFullSize : public ScaledDesktop,
+                                 public ::testing::WithParamInterface<ScaleCase>
+{
+protected:
+    DesktopScalingAtFullSize() :
+        ScaledDesktop (0, { 3840, 2160 })
+    {
+    }
+};
+
+TEST_P (DesktopScalingAtFullSize, ShowsTheArtworkDrawnAtTheSizeOnTheScreen)
+{
+    const auto& c = GetParam();
+    setDesktop (c.desktop);
+
+    // The stored size is in the layout's units: the artwork's own, with the menu strip.
+    juce::StringPairArray values;
+    values.set ("WindowPosition", "40 30 748 " + juce::String (584 + menuStripHeight));
+    writeSettings (values);
+    panelWindow = startPanelAndWaitForWindow();
+    ASSERT_NE (panelWindow, 0u);
+
+    expectWindowAtScale (c.scale, juce::String ("full-size-") + c.name, 748);
+}
+
+INSTANTIATE_TEST_SUITE_P (DesktopScalingAtFullSize,
+                          DesktopScalingAtFullSize,
+                          ::testing::Values (ScaleCase { "At100Percent", resources (96), 1.0 },
+                                             ScaleCase { "At150Percent", resources (144), 1.5 },
+                                             ScaleCase { "At200Percent", resources (192), 2.0 },
+                                             ScaleCase { "At125Percent", resources (120), 1.25 }),
                           [] (const auto& info)
                           { return std::string (info.param.name); });
 
@@ -261,6 +330,13 @@ TEST_P (ScaledDesktopUnderAWindowManager, OpensAtTheDesktopsScaleAndNotTwiceOver
     // Near the screen's corner, so that the whole window can be seen.
     ASSERT_TRUE (xdotool ({ "windowmove", juce::String (panelWindow), "20", "20" }));
     expectWindowAtScale (c.scale, juce::String ("scaled-under-openbox-") + c.name);
+
+    // The manager's size limits agree with the panel's: neither takes the window to another size.
+    const auto size = windows.getBounds (panelWindow).withZeroOrigin();
+    EXPECT_FALSE (WindowProbe::waitFor ([&]
+                                        { return windows.getBounds (panelWindow).withZeroOrigin() != size; },
+                                        2000))
+        << "the window went from " << size.toString() << " to " << windows.getBounds (panelWindow).toString();
 }
 
 INSTANTIATE_TEST_SUITE_P (ScaledDesktopUnderAWindowManager,

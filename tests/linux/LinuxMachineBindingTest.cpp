@@ -126,16 +126,17 @@ TEST_F (LinuxMachineUnderTheDeviceLayer, StaysOnThePelvanoItBoundWhileASecondOne
                                  boundAtEachRemoval->push_back (gOutAudioObjectID); });
 
     // As the kernel does: the card first, then the USB device with the card usable below it.
+    // The machine reported the first one at the start, as an arrival.
     alsa.restoreCard ("twin");
     usb.plugTwinPelvano (AlsaRig::twinCardIndex);
-    ASSERT_TRUE (waitUntilTheDeviceLayerWasTold (1, 0));
+    ASSERT_TRUE (waitUntilTheDeviceLayerWasTold (2, 0));
     EXPECT_EQ (countListedPelvanos(), 2);
     EXPECT_EQ (gOutAudioObjectID.load(), bound);
 
     // A disconnected card answers no more before its device files go.
     alsa.removeCard ("twin");
     usb.unplugTwinPelvano();
-    ASSERT_TRUE (waitUntilTheDeviceLayerWasTold (1, 1));
+    ASSERT_TRUE (waitUntilTheDeviceLayerWasTold (2, 1));
     EXPECT_EQ (receiver.count (DeviceRemoved), 0);
     EXPECT_EQ (gOutAudioObjectID.load(), bound);
 

@@ -10,10 +10,18 @@ bool isPelvano (const platform::UsbDevice& device)
     return device.vendorId == 0x2F1A && device.productId == 0x0108 && device.product == std::optional<std::string> ("Pelvano");
 }
 
+/** The devices there at the start are reported as arrivals once the cards are listed. */
+bool waitForDevicesAtTheStart (const MachineRecorder& recorder, std::size_t count)
+{
+    return recorder.waitFor ([&recorder, count]
+                             { return recorder.getAttached().size() == count; });
+}
+
 TEST_F (LinuxMachineUsb, ListsTheUsbDevicesUdevHasWithTheirIdsAndProduct)
 {
     usb.plugOtherDevice();
     startMachine();
+    ASSERT_TRUE (waitForDevicesAtTheStart (recorder, 2));
 
     const auto devices = machine->getUsbDevices();
     ASSERT_EQ (devices.size(), 2u);
@@ -24,6 +32,7 @@ TEST_F (LinuxMachineUsb, ListsTheUsbDevicesUdevHasWithTheirIdsAndProduct)
 TEST_F (LinuxMachineUsb, ReportsARemovalWithWhatWasReadAtTheArrival)
 {
     startMachine();
+    ASSERT_TRUE (waitForDevicesAtTheStart (recorder, 1));
     const auto before = machine->getUsbDevices();
     ASSERT_EQ (before.size(), 1u);
 
@@ -40,6 +49,7 @@ TEST_F (LinuxMachineUsb, ReportsARemovalWithWhatWasReadAtTheArrival)
 TEST_F (LinuxMachineUsb, ReportsAnArrivalAndTheSoundCardItBrings)
 {
     startMachine();
+    ASSERT_TRUE (waitForDevicesAtTheStart (recorder, 1));
     usb.unplugPelvano();
     ASSERT_TRUE (recorder.waitFor ([this]
                                    { return recorder.getDetached().size() == 1; }));
@@ -48,8 +58,8 @@ TEST_F (LinuxMachineUsb, ReportsAnArrivalAndTheSoundCardItBrings)
     usb.plugPelvano (AlsaRig::pelvanoCardIndex);
 
     ASSERT_TRUE (recorder.waitFor ([this]
-                                   { return recorder.getAttached().size() == 1; }));
-    EXPECT_TRUE (isPelvano (recorder.getAttached().front()));
+                                   { return recorder.getAttached().size() == 2; }));
+    EXPECT_TRUE (isPelvano (recorder.getAttached().back()));
     EXPECT_EQ (machine->getUsbDevices().size(), 1u);
 
     // The card's place in sysfs came back with it, and with it the card's USB identity.

@@ -39,8 +39,8 @@ EndToEndTest::EndToEndTest() :
 {
 }
 
-EndToEndTest::EndToEndTest (int serverDotsPerInch) :
-    server (serverDotsPerInch),
+EndToEndTest::EndToEndTest (int serverDotsPerInch, juce::Point<int> screenSize) :
+    server (serverDotsPerInch, screenSize),
     root (juce::File::createTempFile ("pelvano-e2e"))
 {
     root.getChildFile ("home").createDirectory();

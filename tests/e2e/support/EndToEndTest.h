@@ -15,8 +15,8 @@ class EndToEndTest : public ::testing::Test
 protected:
     EndToEndTest();
 
-    /** On a server that tells programs this screen density. */
-    explicit EndToEndTest (int serverDotsPerInch);
+    /** On a server that tells programs this screen density, with a screen of that size. */
+    explicit EndToEndTest (int serverDotsPerInch, juce::Point<int> screenSize = { 1280, 800 });
     ~EndToEndTest() override;
 
     void SetUp() override;

@@ -41,8 +41,9 @@ juce::String readLineWithin (int fd, int timeoutMs)
 }
 } // namespace
 
-XServer::XServer (int dotsPerInch)
+XServer::XServer (int dotsPerInch, juce::Point<int> screenSize)
 {
+    const auto screen = std::to_string (screenSize.x) + "x" + std::to_string (screenSize.y) + "x24";
     int pipeEnds[2];
 
     if (::pipe (pipeEnds) != 0)
@@ -59,10 +60,10 @@ XServer::XServer (int dotsPerInch)
         const auto dpi = std::to_string (dotsPerInch);
 
         if (dotsPerInch > 0)
-            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-dpi", dpi.c_str(),
+            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi", dpi.c_str(),
                       "-nolisten", "tcp", "-noreset", (char*) nullptr);
         else
-            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
+            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                       "-nolisten", "tcp", "-noreset", (char*) nullptr);
         ::_exit (127);
     }

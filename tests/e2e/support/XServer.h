@@ -15,7 +15,7 @@ class XServer final
 {
 public:
     /** The server tells programs its screen's density: 0 leaves Xvfb's own (about 96 dpi). */
-    explicit XServer (int dotsPerInch = 0);
+    explicit XServer (int dotsPerInch = 0, juce::Point<int> screenSize = { 1280, 800 });
     ~XServer();
 
     bool isRunning() const noexcept { return connection != nullptr; }

@@ -6,6 +6,9 @@
 #include <alsa/asoundlib.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -49,7 +52,7 @@ std::vector<const Control*> controlsOf (const AlsaRig::PelvanoLayout& layout)
     return controls;
 }
 
-juce::String cardConfiguration (const juce::String& card, const juce::File& state, const juce::String& name, int index, int outputs,
+juce::String cardConfiguration (const juce::String& card, const juce::File& state, const juce::File& gate, const juce::String& name, int index, int outputs,
                                 int inputs, const AlsaRig::PelvanoLayout& layout)
 {
     juce::String controls;
@@ -57,7 +60,7 @@ juce::String cardConfiguration (const juce::String& card, const juce::File& stat
     for (const auto* control : controlsOf (layout))
         controls << " " << describe (*control);
 
-    return "ctl." + card + " { type pelvano state \"" + state.getFullPathName() + "\" name \"" + name + "\" card " + juce::String (index) + " controls [" + controls + " ] }\n" + "pcm." + card + " { type asym playback.pcm " + multiPcm (outputs) + " capture.pcm " + multiPcm (inputs) + " }\n";
+    return "ctl." + card + " { type pelvano state \"" + state.getFullPathName() + "\" gate \"" + gate.getFullPathName() + "\" name \"" + name + "\" card " + juce::String (index) + " controls [" + controls + " ] }\n" + "pcm." + card + " { type asym playback.pcm " + multiPcm (outputs) + " capture.pcm " + multiPcm (inputs) + " }\n";
 }
 
 Control volume (const char* name, int index, int channels, Role role, int lowest = -9600, int step = 50, int steps = AlsaRig::pelvanoSteps)
@@ -157,6 +160,27 @@ juce::File AlsaRig::getStateFile (const std::string& card) const
     return folder.getChildFile (juce::String (card) + ".state");
 }
 
+juce::File AlsaRig::getGateFile (const std::string& card) const
+{
+    return folder.getChildFile (juce::String (card) + ".gate");
+}
+
+void AlsaRig::closeGate (const std::string& card) const
+{
+    ::mkfifo (getGateFile (card).getFullPathName().toRawUTF8(), 0600);
+}
+
+void AlsaRig::openGate (const std::string& card) const
+{
+    // A writer's arrival lets every waiting opening through; without the file none waits again.
+    const auto path = getGateFile (card).getFullPathName();
+    const auto writer = ::open (path.toRawUTF8(), O_RDWR | O_CLOEXEC);
+    ::unlink (path.toRawUTF8());
+
+    if (writer >= 0)
+        ::close (writer);
+}
+
 void AlsaRig::writeState (const std::string& card) const
 {
     // The plugin's state: every volume at the top of its range, every switch on.
@@ -170,7 +194,7 @@ void AlsaRig::writeState (const std::string& card) const
 
 void AlsaRig::writeConfiguration() const
 {
-    const auto text = juce::String ("ctl_type.pelvano { lib \"" PELVANO_RIG_CONTROL_PLUGIN "\" }\n") + cardConfiguration ("pelvano", getStateFile ("pelvano"), "Pelvano", pelvanoCardIndex, 8, 2, layout) + cardConfiguration ("desk", getStateFile ("desk"), "Desk Speakers", -1, 2, 0, desk) + cardConfiguration ("twin", getStateFile ("twin"), "Pelvano", twinCardIndex, 8, 2, layout);
+    const auto text = juce::String ("ctl_type.pelvano { lib \"" PELVANO_RIG_CONTROL_PLUGIN "\" }\n") + cardConfiguration ("pelvano", getStateFile ("pelvano"), getGateFile ("pelvano"), "Pelvano", pelvanoCardIndex, 8, 2, layout) + cardConfiguration ("desk", getStateFile ("desk"), getGateFile ("desk"), "Desk Speakers", -1, 2, 0, desk) + cardConfiguration ("twin", getStateFile ("twin"), getGateFile ("twin"), "Pelvano", twinCardIndex, 8, 2, layout);
     folder.getChildFile ("asound.conf").replaceWithText (text);
 }
 

@@ -120,7 +120,12 @@ public:
     /** The card is there (again), as it left the factory (every volume at the top, switches on). */
     void restoreCard (const std::string& card) const;
 
+    /** From now on every opening of the card waits, as a slow card's takes long, until openGate. */
+    void closeGate (const std::string& card) const;
+    void openGate (const std::string& card) const;
+
     juce::File getStateFile (const std::string& card) const;
+    juce::File getGateFile (const std::string& card) const;
 
 private:
     const PelvanoLayout& layoutOf (const std::string& card) const;

@@ -6,7 +6,7 @@
     is an inotify watch on that file. Removing the file makes the card vanish: calls fail with
     ENODEV and the descriptor reports an error.
 
-        ctl.NAME { type pelvano  state "/abs/state"  name "Pelvano"  card 7
+        ctl.NAME { type pelvano  state "/abs/state"  name "Pelvano"  card 7  gate "/abs/gate"
                    controls [ "PCM|0|8|db|-9600|50|192"  "PCM|0|1|switch" ] }
 
     Each control is "name|index|channels|kind", and for a volume "|lowest|step|steps": `db` a
@@ -15,7 +15,9 @@
     volume of that many steps without dB information, `switch` a playback switch. Elements of one
     name are told apart by their index, as the kernel's are. `card` is the index the card info
     reports (so that sysfs may hold a parent for it). The state file holds every control's
-    channels in this order, one int each.
+    channels in this order, one int each. While the optional `gate` is a FIFO that nobody holds
+    open for writing, every opening of the card waits for a writer, as a slow card's takes long;
+    without the file the card opens at once.
 */
 
 #include <alsa/asoundlib.h>
@@ -30,6 +32,7 @@
 #include <string.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #define MAX_CONTROLS 24
@@ -410,9 +413,22 @@ static int readControls (snd_config_t* node, struct card* card)
 
 struct settings
 {
-    const char *path, *name;
+    const char *path, *name, *gate;
     long card;
 };
+
+static void passGate (const char* gate)
+{
+    if (gate == NULL)
+        return;
+
+    // Straight to the kernel: umockdev's preload holds a lock of its own across each open() it
+    // sees, and a wait inside it would stop every other open of the process.
+    const int fd = (int) syscall (SYS_openat, AT_FDCWD, gate, O_RDONLY | O_CLOEXEC);
+
+    if (fd >= 0)
+        close (fd);
+}
 
 static int readSettings (snd_config_t* conf, struct settings* settings, struct card* card)
 {
@@ -435,6 +451,8 @@ static int readSettings (snd_config_t* conf, struct settings* settings, struct c
             err = snd_config_get_string (node, &settings->path);
         else if (strcmp (key, "name") == 0)
             err = snd_config_get_string (node, &settings->name);
+        else if (strcmp (key, "gate") == 0)
+            err = snd_config_get_string (node, &settings->gate);
         else if (strcmp (key, "card") == 0)
             err = readNumber (node, &settings->card);
         else if (strcmp (key, "controls") == 0)
@@ -452,7 +470,7 @@ static int readSettings (snd_config_t* conf, struct settings* settings, struct c
 SND_CTL_PLUGIN_DEFINE_FUNC (pelvano)
 {
     (void) root;
-    struct settings settings = { NULL, "Pelvano", -1 };
+    struct settings settings = { NULL, "Pelvano", NULL, -1 };
     struct card* card = calloc (1, sizeof (*card));
 
     if (card == NULL)
@@ -464,6 +482,7 @@ SND_CTL_PLUGIN_DEFINE_FUNC (pelvano)
         return -EINVAL;
     }
 
+    passGate (settings.gate);
     card->path = strdup (settings.path);
 
     if (readState (card, card->known) < 0)
