@@ -21,14 +21,40 @@ std::string numberText (double value)
     return text.str();
 }
 
-std::string rateChoices (const char* separator)
+std::string joined (const std::vector<std::string>& texts, const char* separator)
 {
     std::string text;
 
-    for (const auto rate : platform::pelvanoSampleRates)
-        text += (text.empty() ? "" : separator) + numberText (rate);
+    for (const auto& each : texts)
+        text += (text.empty() ? "" : separator) + each;
 
     return text;
+}
+
+std::string rateChoices (const char* separator)
+{
+    std::vector<std::string> rates;
+
+    for (const auto rate : platform::pelvanoSampleRates)
+        rates.push_back (numberText (rate));
+
+    return joined (rates, separator);
+}
+
+// "1/2 3/4 5/6 7/8" with the separator given.
+std::string pairChoices (const char* separator)
+{
+    std::vector<std::string> pairs;
+
+    for (int pair = 0; pair < ControlState::pairs; ++pair)
+        pairs.push_back (ControlTarget::pairName (pair));
+
+    return joined (pairs, separator);
+}
+
+std::string channelRange()
+{
+    return "1-" + std::to_string (ControlState::channels);
 }
 
 std::string faderRange()
@@ -53,7 +79,10 @@ std::optional<ControlTarget> parseTarget (const std::string& text, Request& requ
     const auto target = ControlTarget::parse (text);
 
     if (! target.has_value() || (pairsOnly && target->kind == ControlTarget::Kind::channel))
-        request.error = "'" + text + "' is no " + (pairsOnly ? "pair (1/2, 3/4, 5/6, 7/8) or master" : "channel (1-8), pair (1/2, 3/4, 5/6, 7/8) or master");
+    {
+        const auto pairs = "pair (" + pairChoices (", ") + ") or master";
+        request.error = "'" + text + "' is no " + (pairsOnly ? pairs : "channel (" + channelRange() + "), " + pairs);
+    }
 
     return target;
 }
@@ -313,8 +342,8 @@ std::string usage()
             "       pelvanoctl preset list | save NAME | load NAME [--rate] | delete NAME\n"
             "       pelvanoctl preset export NAME FILE | import FILE\n"
             "       pelvanoctl apply                          the stored state to the interface, again over another program's restore\n"
-            "       pelvanoctl doctor                         what stands in the way of a working Pelvano, and the versions\n"
-            "CH is 1-8, PAIR one of 1/2 3/4 5/6 7/8. Exit: 0 done, 1 no interface, 2 usage.\n";
+            "       pelvanoctl doctor                         what stands in the way of a working Pelvano, and the versions\n";
+    text += "CH is " + channelRange() + ", PAIR one of " + pairChoices (" ") + ". Exit: 0 done, 1 no interface, 2 usage.\n";
     return text;
 }
 
@@ -342,7 +371,7 @@ std::string statusJson (const ControlState& state, bool present, double rate)
     for (int p = 0; p < ControlState::pairs; ++p)
     {
         auto pair = std::make_unique<juce::DynamicObject>();
-        pair->setProperty ("pair", juce::String (2 * p + 1) + "/" + juce::String (2 * p + 2));
+        pair->setProperty ("pair", juce::String (ControlTarget::pairName (p)));
         pair->setProperty ("linked", state.links[(size_t) p]);
         pairs.add (juce::var (pair.release()));
     }

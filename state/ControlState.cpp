@@ -111,12 +111,17 @@ std::string ControlTarget::describe() const
         case Kind::channel:
             return "channel " + std::to_string (index + 1);
         case Kind::pair:
-            return "pair " + std::to_string (2 * index + 1) + "/" + std::to_string (2 * index + 2);
+            return "pair " + pairName (index);
         case Kind::master:
             break;
     }
 
     return "master";
+}
+
+std::string ControlTarget::pairName (int pairIndex)
+{
+    return std::to_string (2 * pairIndex + 1) + "/" + std::to_string (2 * pairIndex + 2);
 }
 
 std::optional<double> snapToFaderGrid (double decibels)

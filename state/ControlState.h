@@ -17,7 +17,7 @@ struct ControlState
     static constexpr double topDecibels = 0.0;
     static constexpr double stepDecibels = 0.5;
     static constexpr int channels = (int) platform::pelvanoOutputChannels;
-    static constexpr int pairs = 4;
+    static constexpr int pairs = channels / 2;
     static constexpr int masterLeftMute = 8;
     static constexpr int masterRightMute = 9;
     static constexpr int masterLink = 4;
@@ -53,6 +53,9 @@ struct ControlTarget
     /** "1".."8", "1/2".."7/8" or "master". */
     static std::optional<ControlTarget> parse (const std::string& text);
     std::string describe() const;
+
+    /** A pair as the user names it: "1/2" for the pair index 0. */
+    static std::string pairName (int pairIndex);
 };
 
 /** A fader position on the faders' grid, or nothing when it is outside their range. */

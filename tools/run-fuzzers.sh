@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan + UBSan, JUCE included) in build/fuzz and runs each one,
-# then the panel's random sequences for as long.
+# then the panel's random sequences for as long, from the ASan + UBSan build of the tests
+# (build/address-undefined, which the sanitized test run makes).
 #   tools/run-fuzzers.sh [seconds per target]     default 30
 # Each target starts from its corpus in tests/fuzz/corpus and adds what it finds to
 # build/fuzz/corpus; a crash, or an input that takes over 10 s, leaves its input in
@@ -18,11 +19,9 @@ if [ ! -f "$folder/build.ninja" ]; then
         -DPELVANO_FUZZ=ON -DPELVANO_SANITIZE=address,undefined -DPELVANO_WERROR="${PELVANO_WERROR:-OFF}" >/dev/null
 fi
 
-cmake --build "$folder" -j "${PELVANO_JOBS:-$(nproc)}" --target "${targets[@]}"
+cmake --build "$folder" -j "${PELVANO_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
 
-export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$PELVANO_ROOT/tests/sanitizers/lsan.supp"
+pelvano_sanitized_build address,undefined
 
 mkdir -p "$folder/findings"
 failed=0
@@ -38,9 +37,10 @@ done
 
 # The panel's seeded random sequences, with new seeds for as long: an in-process test that draws
 # components, so it gets an X server of its own.
-cmake --build "$folder" -j "${PELVANO_JOBS:-$(nproc)}" --target PelvanoTests
+pelvano_configure "$pelvano_folder" Debug "${pelvano_configure_args[@]}"
+pelvano_build_targets "$pelvano_folder" Debug PelvanoTests
 echo "== panel random sequences for ${seconds} s"
 PELVANO_RANDOM_SEQUENCE_SECONDS="$seconds" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
-    "$folder/tests/PelvanoTests" --gtest_filter='RandomSequences.*' || failed=1
+    "$pelvano_folder/tests/PelvanoTests" --gtest_filter='RandomSequences.*' || failed=1
 
 exit "$failed"

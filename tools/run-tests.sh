@@ -20,32 +20,24 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-folder="$PELVANO_ROOT/build/debug"
-configure_args=(-DPELVANO_SANITIZE="$sanitize" -DPELVANO_WERROR="${PELVANO_WERROR:-OFF}")
+pelvano_sanitized_build "$sanitize"
+folder="$pelvano_folder"
 ctest_args=(-LE faults-slow)
 [ -n "$slow" ] && ctest_args=(-L faults-slow)
 case "$sanitize" in
     "") ;;
     thread)
-        folder="$PELVANO_ROOT/build/tsan"
         ctest_args+=(-L threaded)
         # Only the threaded tests' programs: a whole build under ThreadSanitizer takes twice as long.
         build_targets=(PelvanoThreadedTestPrograms)
-        export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PELVANO_ROOT/tests/sanitizers/tsan.supp"
         ;;
     *)
-        folder="$PELVANO_ROOT/build/${sanitize//,/-}"
-        # No test runs the benchmarks, and the plain build keeps them building.
-        configure_args+=(-DPELVANO_BUILD_BENCHMARKS=OFF)
         # The package is a release build of its own, whatever this build is: the plain run checks it.
         [ -n "$slow" ] || ctest_args=(-LE 'faults-slow|packaging')
-        export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
-        export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
-        export LSAN_OPTIONS="suppressions=$PELVANO_ROOT/tests/sanitizers/lsan.supp"
         ;;
 esac
 
-pelvano_configure "$folder" Debug "${configure_args[@]}"
+pelvano_configure "$folder" Debug "${pelvano_configure_args[@]}"
 pelvano_build_targets "$folder" Debug "${build_targets[@]}"
 
 # The in-process tests draw components, so they get an X server too; end-to-end tests start their own.

@@ -46,6 +46,32 @@ pelvano_configure()
     fi
 }
 
+# pelvano_sanitized_build <sanitizers>: sets pelvano_folder and pelvano_configure_args for the debug
+# build under these sanitizers ("" for none) and exports their options. The sanitized test run and
+# the fuzzers' random sequences share the ASan + UBSan build.
+pelvano_sanitized_build()
+{
+    local sanitize="$1"
+    pelvano_folder="$PELVANO_ROOT/build/debug"
+    pelvano_configure_args=(-DPELVANO_SANITIZE="$sanitize" -DPELVANO_WERROR="${PELVANO_WERROR:-OFF}")
+
+    case "$sanitize" in
+        "") ;;
+        thread)
+            pelvano_folder="$PELVANO_ROOT/build/tsan"
+            export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PELVANO_ROOT/tests/sanitizers/tsan.supp"
+            ;;
+        *)
+            pelvano_folder="$PELVANO_ROOT/build/${sanitize//,/-}"
+            # No test runs the benchmarks, and the plain build keeps them building.
+            pelvano_configure_args+=(-DPELVANO_BUILD_BENCHMARKS=OFF)
+            export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
+            export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
+            export LSAN_OPTIONS="suppressions=$PELVANO_ROOT/tests/sanitizers/lsan.supp"
+            ;;
+    esac
+}
+
 # pelvano_build <build folder> <build type> [extra cmake arguments...]: every target
 pelvano_build()
 {

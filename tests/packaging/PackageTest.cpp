@@ -544,16 +544,24 @@ std::string usbSoundCard (const std::string& vendor, const std::string& product)
 }
 
 /** Debian 12's udevadm has no verify: the rule is run by `udevadm test` on a device umockdev
-    makes up, in a mount namespace of its own with tmpfs over what udevadm writes (/run/udev,
-    /dev) and over /etc/udev/rules.d, which holds the package's rule beside Debian's own. */
+    makes up, in a mount namespace of its own with tmpfs over what udevadm writes (/run, where a
+    machine without a running udev has no /run/udev, and /dev) and over /etc/udev/rules.d, which
+    holds the package's rule beside Debian's own. One command a line, so that set -e stops at any. */
 TEST_F (DebianPackage, HasAUdevRuleThatTagsThePelvanosControlDeviceAndWantsTheRestoreOfNoOtherCard)
 {
     const auto rule = unpack().getChildFile ("usr/lib/udev/rules.d/70-pelvano.rules");
     const auto script = "set -e\n"
-                        "mkdir -p \"$1/dev\" && mount --bind /dev \"$1/dev\" && mount -t tmpfs tmpfs /dev\n"
+                        "mkdir -p \"$1/dev\"\n"
+                        "mount --bind /dev \"$1/dev\"\n"
+                        "mount -t tmpfs tmpfs /dev\n"
                         "for node in null zero random urandom; do touch /dev/$node; mount --bind \"$1/dev/$node\" /dev/$node; done\n"
-                        "mkdir /dev/pts && mount -t devpts -o newinstance,ptmxmode=0666 devpts /dev/pts && ln -s pts/ptmx /dev/ptmx\n"
-                        "mount -t tmpfs tmpfs /run/udev && mount -t tmpfs tmpfs /etc/udev/rules.d && cp \"$2\" /etc/udev/rules.d/\n"
+                        "mkdir /dev/pts\n"
+                        "mount -t devpts -o newinstance,ptmxmode=0666 devpts /dev/pts\n"
+                        "ln -s pts/ptmx /dev/ptmx\n"
+                        "mount -t tmpfs tmpfs /run\n"
+                        "mkdir /run/udev\n"
+                        "mount -t tmpfs tmpfs /etc/udev/rules.d\n"
+                        "cp \"$2\" /etc/udev/rules.d/\n"
                         "exec umockdev-run -d \"$3\" -- udevadm test --action=add /sys/devices/pci0000:00/usb1/1-1/1-1:1.0/sound/card7/controlC7\n";
 
     for (const auto& [product, wanted] : { std::pair { "0108", true }, std::pair { "0200", false } })

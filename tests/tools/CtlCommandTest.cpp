@@ -147,6 +147,14 @@ TEST (CtlCommandTexts, QuoteTheFaderRangeAndEveryRateItTakes)
         EXPECT_EQ (ctl::parse ({ "rate", rate }).rate, std::stod (rate)) << rate;
 }
 
+TEST (CtlCommandTexts, NameEveryChannelAndPairItTakes)
+{
+    const auto help = ctl::usage();
+    EXPECT_NE (help.find ("CH is 1-8, PAIR one of 1/2 3/4 5/6 7/8. "), std::string::npos) << help;
+    EXPECT_EQ (ctl::parse ({ "volume", "9", "-3" }).error, "'9' is no channel (1-8), pair (1/2, 3/4, 5/6, 7/8) or master");
+    EXPECT_EQ (ctl::parse ({ "link", "3", "on" }).error, "'3' is no pair (1/2, 3/4, 5/6, 7/8) or master");
+}
+
 TEST_F (CtlCommand, StatusJsonFollowsItsSchema)
 {
     ASSERT_EQ (run ({ "mute", "master", "on" }), ctl::done);
