@@ -195,6 +195,12 @@ public:
 
 TEST_F (LinuxMachineVolume, KeepsWatchingTheMixersAfterAFailedPoll)
 {
+    // The machine's start (its first listing, the arrivals it reports after) runs on threads of its
+    // own: it must be over before the limit goes down for the whole process, the sanitizers' own
+    // checks included.
+    ASSERT_TRUE (recorder.waitFor ([this]
+                                   { return ! recorder.getAttached().empty(); }));
+
     rlimit limit {};
     ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &limit), 0);
     DescriptorLimitOnFirstChange lowerer;
