@@ -41,7 +41,7 @@ private:
     pw_stream* stream = nullptr;
     spa_hook listener {};
     std::atomic<int> rate { 48000 }; // negotiated on the loop, read on the data thread
-    std::mutex windowLock; // the stream is processed on PipeWire's data thread
+    std::mutex windowLock;           // the stream is processed on PipeWire's data thread
     PeakWindow window;
     PeakWindow::Clock::time_point lastAsked = PeakWindow::Clock::now();
 };
