@@ -46,9 +46,7 @@ bool readOpaqueRgbHeader (png_structp png, png_infop info, png_uint_32& width, p
     // A JUCE RGB pixel is stored blue first on this platform.
     png_set_bgr (png);
 
-    return bitDepth == 8 && colourType == PNG_COLOR_TYPE_RGB && interlace == PNG_INTERLACE_NONE
-           && png_get_valid (png, info, PNG_INFO_tRNS) == 0
-           && width > 0 && height > 0 && width <= 0x7fff && height <= 0x7fff;
+    return bitDepth == 8 && colourType == PNG_COLOR_TYPE_RGB && interlace == PNG_INTERLACE_NONE && png_get_valid (png, info, PNG_INFO_tRNS) == 0 && width > 0 && height > 0 && width <= 0x7fff && height <= 0x7fff;
 }
 
 bool readRows (png_structp png, png_infop info, const juce::Image::BitmapData& pixels)
