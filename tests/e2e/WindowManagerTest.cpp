@@ -1,5 +1,8 @@
 #include "support/WindowManager.h"
 #include "support/EndToEndTest.h"
+#include "support/SharedMemoryLeftovers.h"
+
+#include <csignal>
 
 namespace juce
 {
@@ -128,6 +131,17 @@ TEST_F (UnderAWindowManager, TheCloseRequestEndsThePanelWithItsStateSaved)
     EXPECT_EQ (panel.waitForExit (15000), std::optional<int> (0));
     EXPECT_TRUE (readSetting ("WindowPosition").has_value());
 }
+TEST_F (UnderAWindowManager, AKilledPanelLeavesNoWindowImageInSharedMemory)
+{
+    auto& panel = restartPanel();
+    ASSERT_NE (panelWindow, 0u);
+    ASSERT_GT (countSharedMemoryLeftBy (panel.getPid()), 0) << "the window's image is in shared memory";
+
+    panel.sendSignal (SIGKILL);
+    ASSERT_TRUE (panel.waitForExit (10000).has_value());
+    EXPECT_EQ (countSharedMemoryLeftBy (panel.getPid()), 0);
+}
+
 TEST_F (UnderAWindowManager, AlwaysOnTopKeepsTheWindowAndItsPlaceAndTheManagerKeepsItAbove)
 {
     ASSERT_NE (startAndWaitForWindow(), 0u);

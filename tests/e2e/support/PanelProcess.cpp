@@ -1,5 +1,7 @@
 #include "PanelProcess.h"
 
+#include "SharedMemoryLeftovers.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -95,17 +97,20 @@ bool PanelProcess::isRunning()
     if (pid <= 0 || exitCode.has_value())
         return false;
 
+    siginfo_t ended {};
+
+    if (::waitid (P_PID, (id_t) pid, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != pid)
+        return true;
+
+    // Before the reaping, while the pid still names this process only.
+    removeSharedMemoryLeftBy (pid);
+
     int status = 0;
     rusage usage {};
-
-    if (::wait4 (pid, &status, WNOHANG, &usage) == pid)
-    {
-        exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-        peakResidentKiB = usage.ru_maxrss;
-        return false;
-    }
-
-    return true;
+    ::wait4 (pid, &status, 0, &usage);
+    exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    peakResidentKiB = usage.ru_maxrss;
+    return false;
 }
 
 std::optional<int> PanelProcess::waitForExit (int timeoutMs)
