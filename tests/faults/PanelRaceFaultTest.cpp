@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr int livenessTimeoutMs = 30000;
-
 // About a thousand changes a second: far beyond any program, still a rate to keep up with.
 constexpr auto stormPause = std::chrono::milliseconds (1);
 
@@ -80,6 +78,9 @@ private:
 
 class PanelRaceFaults : public PanelTest
 {
+protected:
+    /** A fault's step may take longer than the fixture's usual one: this wait is the one used here. */
+    static constexpr int livenessTimeoutMs = 30000;
 };
 
 TEST_F (PanelRaceFaults, ThePanelDestroyedWhileTheListenersThreadDeliversEventsIsNeverTouchedAfterwards)
