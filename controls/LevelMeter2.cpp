@@ -23,6 +23,24 @@ int fallenLevel (int level)
 {
     return level >= 3 ? level - 2 : juce::jmax (0, level - 1);
 }
+
+bool hasNoTransparentPixel (const juce::Image& image)
+{
+    if (! image.isValid())
+        return false;
+
+    if (! image.hasAlphaChannel())
+        return true;
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() != 0xff)
+                return false;
+
+    return true;
+}
 } // namespace
 
 LevelMeter2::LevelMeter2()
@@ -60,17 +78,25 @@ void LevelMeter2::paint (juce::Graphics& g)
     const auto height = juce::roundToInt (litImage.getHeight() / density);
     litTop = height - (level * height) / levelSteps;
 
-    if (unlitImage.isValid() && ! g.isClipEmpty())
-        g.drawImage (unlitImage, onWholeScreenPixels (*this, {}, unlitImage.getBounds().getBottomRight(), density));
-
     const juce::Rectangle<int> litArea (0, litTop, juce::roundToInt (litImage.getWidth() / density), height - litTop);
+    const auto litPixels = pixelAreaOf (litArea, density).getIntersection (litImage.getBounds());
 
-    if (litImage.isValid() && g.clipRegionIntersects (litArea))
-    {
-        const auto litPixels = pixelAreaOf (litArea, density).getIntersection (litImage.getBounds());
-        const auto place = onWholeScreenPixels (*this, {}, litImage.getBounds().getBottomRight(), density);
-        g.drawImage (litImage.getClippedImage (litPixels), litPixels.toFloat() / (float) density + place.getPosition());
-    }
+    // Where the lit strip hides the unlit one, the unlit one is drawn only above it: each pixel once.
+    const auto unlitRows = litHidesUnlit && ! litPixels.isEmpty() ? litPixels.getY() : unlitImage.getHeight();
+    drawOnWholePixels (g, unlitImage, unlitImage.getBounds().withHeight (unlitRows));
+    drawOnWholePixels (g, litImage, litPixels);
+}
+
+void LevelMeter2::drawOnWholePixels (juce::Graphics& g, const juce::Image& strip, juce::Rectangle<int> pixels) const
+{
+    if (! strip.isValid() || pixels.isEmpty())
+        return;
+
+    const auto place = onWholeScreenPixels (*this, {}, strip.getBounds().getBottomRight(), density);
+    const auto area = pixels.toFloat() / (float) density + place.getPosition();
+
+    if (g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        g.drawImage (strip.getClippedImage (pixels), area);
 }
 
 void LevelMeter2::setStripsDrawnAtScreenSize (juce::Image lit, juce::Image unlit)
@@ -92,12 +118,21 @@ void LevelMeter2::resized()
     {
         litImage = drawnLit;
         unlitImage = drawnUnlit;
-        return;
+    }
+    else
+    {
+        // Always from the unscaled strips, so repeated resizing never blurs them.
+        litImage = rescaleCleanly (litSource, pixels.getWidth(), pixels.getHeight());
+        unlitImage = rescaleCleanly (unlitSource, pixels.getWidth(), pixels.getHeight());
     }
 
-    // Always from the unscaled strips, so repeated resizing never blurs them.
-    litImage = rescaleCleanly (litSource, pixels.getWidth(), pixels.getHeight());
-    unlitImage = rescaleCleanly (unlitSource, pixels.getWidth(), pixels.getHeight());
+    litHidesUnlit = hasNoTransparentPixel (litImage);
+
+    // The unlit strip is the panel's own background under the meter. Where it fills the meter's
+    // pixels exactly, the meter paints all of them and the panel need not paint there first at
+    // every movement; at a fractional density the strips may leave part of an edge pixel to it.
+    const auto wholePixels = juce::approximatelyEqual (density, std::round (density));
+    setOpaque (wholePixels && unlitImage.getBounds() == pixels.withZeroOrigin() && hasNoTransparentPixel (unlitImage));
 }
 
 void LevelMeter2::parentHierarchyChanged()

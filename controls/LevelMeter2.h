@@ -48,8 +48,11 @@ public:
 
 private:
     void tick() override { timerCallback(); }
+    void drawOnWholePixels (juce::Graphics& g, const juce::Image& strip, juce::Rectangle<int> pixels) const;
 
     juce::Image drawnLit, drawnUnlit;
+    // Whether the lit strip has no transparent pixel, through which the unlit one would show.
+    bool litHidesUnlit = false;
     const juce::int8* levelSource = nullptr;
     juce::SharedResourcePointer<MeterTicker> ticker;
 

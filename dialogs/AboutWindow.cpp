@@ -28,13 +28,6 @@ public:
 constexpr int dialogOffsetBelowPanelTop = 50;
 } // namespace
 
-void AboutWindow::startDecodingPictures()
-{
-    startDecodingPicture (QUORBIN::temp_binary_data_6, QUORBIN::temp_binary_data_6Size);
-    startDecodingPicture (QUORBIN::temp_binary_data_4, QUORBIN::temp_binary_data_4Size);
-    startDecodingPicture (QUORBIN::temp_binary_data_5, QUORBIN::temp_binary_data_5Size);
-}
-
 AboutWindow::AboutWindow (const juce::String& title) :
     titleText (title),
     titleTextPosition (285, 181),

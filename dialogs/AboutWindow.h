@@ -15,9 +15,6 @@ public:
     void paint (juce::Graphics& g) override;
     void buttonClicked (juce::Button* button) override;
 
-    /** Lets the pictures be decoded on threads of their own before the window is made. */
-    static void startDecodingPictures();
-
     /** The box the title is fitted into, on the right of the picture. */
     static constexpr int titleBoxWidth = 200;
     static constexpr int titleBoxHeight = 20;

@@ -21,6 +21,7 @@ int livePanels = 0;
 
 MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juce::String& title) :
     menuBar (std::make_unique<juce::MenuBarComponent> (this)),
+    aboutTitle (title),
     meterWakeUp (std::make_unique<MeterWakeUp> (levelMeters))
 {
     appProperties.setStorageParameters (openSettingsOptions());
@@ -45,9 +46,6 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
     const auto litImage = rescaleBackground (getLitBackground(), baseWidthToUse, baseHeightToUse);
     const auto stripOffset = menuBarHeight;
 
-    aboutContent = std::make_unique<AboutWindow> (title);
-    aboutWindow = createAboutDialog (*aboutContent);
-
     baseWidth = backgroundImage.getWidth();
     baseHeight = backgroundImage.getHeight();
     setSize (juce::roundToInt (baseWidth), juce::roundToInt (menuBarHeight + baseHeight));
@@ -67,7 +65,6 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
 void MainComponent::startDecodingPictures()
 {
     startDecodingBackgrounds();
-    AboutWindow::startDecodingPictures();
 }
 
 MainComponent::~MainComponent()

@@ -115,6 +115,8 @@ public:
     std::unique_ptr<PanelArtworkDrawing> artworkDrawing;
     juce::Image litBackgroundOnScreen;
 
+    // Made when first asked for: no start waits for a window it may never show.
+    juce::String aboutTitle;
     std::unique_ptr<juce::DialogWindow> aboutWindow;
     std::unique_ptr<AboutWindow> aboutContent;
     std::vector<std::string> presetNamesInMenu;
@@ -248,6 +250,7 @@ private:
     void askForFactoryDefaults();
     void toggleRestoreService();
     void showKeyMap();
+    juce::DialogWindow& getAboutWindow();
     void openSoundSettings();
     static void quitApplication();
 

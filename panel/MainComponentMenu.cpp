@@ -89,7 +89,7 @@ void MainComponent::menuItemSelected (int menuItemID, int)
     else if (menuItemID == factoryDefaultsItem)
         askForFactoryDefaults();
     else if (menuItemID == aboutItem)
-        showAboutDialog (*aboutWindow, *this);
+        showAboutDialog (getAboutWindow(), *this);
     else if (menuItemID == keyboardItem)
         showKeyMap();
     else if (menuItemID == restoreServiceItem)
@@ -265,4 +265,15 @@ void MainComponent::quitApplication()
 {
     if (auto* application = juce::JUCEApplicationBase::getInstance())
         application->systemRequestedQuit();
+}
+
+juce::DialogWindow& MainComponent::getAboutWindow()
+{
+    if (aboutWindow == nullptr)
+    {
+        aboutContent = std::make_unique<AboutWindow> (aboutTitle);
+        aboutWindow = createAboutDialog (*aboutContent);
+    }
+
+    return *aboutWindow;
 }

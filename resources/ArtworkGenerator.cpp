@@ -9,6 +9,7 @@
 #include "IconArtwork.h"
 #include "KnobArtwork.h"
 #include "PanelArtwork.h"
+#include "UnfilteredPng.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,8 +24,7 @@ bool writePng (const juce::File& file, const juce::Image& image)
     if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
         return false;
 
-    juce::PNGImageFormat png;
-    return png.writeImageToStream (image, out);
+    return writeUnfilteredPng (image, out);
 }
 
 bool writePng (const juce::File& folder, int index, const juce::Image& image)

@@ -1,5 +1,7 @@
 #include "resources/PictureDecoding.h"
 
+#include "resources/RgbPngDecoding.h"
+
 #include <future>
 #include <map>
 #include <mutex>
@@ -17,7 +19,19 @@ std::map<const void*, std::future<juce::Image>>& decodings()
 
 juce::Image decode (const void* data, int size)
 {
-    return juce::ImageCache::getFromMemory (data, size);
+    // The key ImageCache::getFromMemory gives the picture, so that its callers share this one.
+    const auto key = (juce::int64) (juce::pointer_sized_int) data;
+
+    if (auto cached = juce::ImageCache::getFromHashCode (key); cached.isValid())
+        return cached;
+
+    auto image = decodeRgbPng (data, (size_t) size);
+
+    if (image.isNull())
+        return juce::ImageCache::getFromMemory (data, size);
+
+    juce::ImageCache::addImageToCache (image, key);
+    return image;
 }
 } // namespace
 

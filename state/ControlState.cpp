@@ -95,11 +95,14 @@ std::optional<ControlTarget> ControlTarget::parse (const std::string& text)
     if (text == "master")
         return ControlTarget { Kind::master, 0 };
 
-    if (text.size() == 1 && text[0] >= '1' && text[0] <= '8')
-        return ControlTarget { Kind::channel, text[0] - '1' };
+    // A target is written exactly as the help names it, so "01" or "3/4 " are refused.
+    for (int i = 0; i < ControlState::channels; ++i)
+        if (text == std::to_string (i + 1))
+            return ControlTarget { Kind::channel, i };
 
-    if (text.size() == 3 && text[1] == '/' && text[0] >= '1' && text[0] <= '7' && (text[0] - '1') % 2 == 0 && text[2] == text[0] + 1)
-        return ControlTarget { Kind::pair, (text[0] - '1') / 2 };
+    for (int i = 0; i < ControlState::pairs; ++i)
+        if (text == pairName (i))
+            return ControlTarget { Kind::pair, i };
 
     return std::nullopt;
 }

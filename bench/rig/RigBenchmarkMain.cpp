@@ -107,12 +107,9 @@ int fail (const std::string& reason)
     return 1;
 }
 
-/** Every figure of the rig, in the order that keeps each away from the others' processes. */
-int measure (BenchRig& rig, XServer& server, int rounds, int seconds, int repeats)
+/** The write latency, the start-up and the idle figures. */
+int measureWithoutMusic (FigureTable& table, BenchRig& rig, ProgramRuns& runs, const Program& panel, int rounds, int seconds, int repeats)
 {
-    FigureTable table;
-    rig.useInThisProcess();
-
     const auto latency = measureRigWriteLatency (moves);
 
     if (! latency.has_value())
@@ -125,10 +122,6 @@ int measure (BenchRig& rig, XServer& server, int rounds, int seconds, int repeat
     const auto emptyWindow = emptyWindowProgram (environment);
     environment["PELVANO_MACHINE"] = "simulated";
     const auto simulatedPanel = panelProgram (environment);
-    environment["PELVANO_MACHINE"] = "linux";
-    const auto panel = panelProgram (environment);
-
-    ProgramRuns runs (server);
     const auto boundPanel = boundPanelProgram (panel, stockDesktopRate);
     const auto starts = measureStarts (runs, { emptyWindow, boundPanel, simulatedPanel }, rounds);
 
@@ -157,6 +150,32 @@ int measure (BenchRig& rig, XServer& server, int rounds, int seconds, int repeat
     }
 
     addIdleFigures (table, idleProcessor, idleWakeUps, seconds);
+    return 0;
+}
+
+/** PELVANO_RIG_FIGURES=music measures the figure with music alone: the others take minutes. */
+bool onlyMusic()
+{
+    const auto* figures = std::getenv ("PELVANO_RIG_FIGURES");
+    return figures != nullptr && std::string (figures) == "music";
+}
+
+/** Every figure of the rig, in the order that keeps each away from the others' processes. */
+int measure (BenchRig& rig, XServer& server, int rounds, int seconds, int repeats)
+{
+    FigureTable table;
+    rig.useInThisProcess();
+
+    auto environment = rig.getProgramEnvironment();
+    environment["PELVANO_MACHINE"] = "linux";
+    const auto panel = panelProgram (environment);
+    ProgramRuns runs (server);
+
+    if (! onlyMusic())
+    {
+        if (const auto result = measureWithoutMusic (table, rig, runs, panel, rounds, seconds, repeats); result != 0)
+            return result;
+    }
 
     std::vector<MusicFigures> music;
 

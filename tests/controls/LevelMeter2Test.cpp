@@ -1,5 +1,6 @@
 #include "controls/LevelMeter2.h"
 #include "controls/ImageRescale.h"
+#include "controls/PixelDensity.h"
 
 #include "ControlsTestHelpers.h"
 #include "support/MessageLoop.h"
@@ -437,3 +438,108 @@ TEST (LevelMeter2Source, IsGivenOnlyThroughTheCallThatStartsThePolling)
     EXPECT_FALSE (HasAssignableLevelSource<LevelMeter2>::value);
 }
 } // namespace
+
+struct OpacityCase
+{
+    const char* name;
+    double density;
+    bool litStripSeeThrough, unlitStripSeeThrough;
+    bool opaque;
+};
+
+/** A striped strip without alpha, as the panel's artwork is, or with alpha and a see-through row. */
+juce::Image stripForOpacity (juce::Colour even, juce::Colour odd, bool seeThrough)
+{
+    auto strip = makeStripedStrip (18, 292, even, odd);
+
+    if (! seeThrough)
+        return strip.convertedToFormat (juce::Image::RGB);
+
+    for (auto x = 0; x < strip.getWidth(); ++x)
+        strip.setPixelAt (x, 200, juce::Colours::transparentBlack);
+
+    return strip;
+}
+
+/** Within one step of each component: the renderer and Colour round a blend differently. */
+bool sameToTheRounding (juce::Colour drawn, juce::Colour expected)
+{
+    const auto near = [] (juce::uint8 a, juce::uint8 b)
+    { return std::abs ((int) a - (int) b) <= 1; };
+    return near (drawn.getAlpha(), expected.getAlpha()) && near (drawn.getRed(), expected.getRed()) && near (drawn.getGreen(), expected.getGreen()) && near (drawn.getBlue(), expected.getBlue());
+}
+
+/** A meter in a window on the desktop at a scale, its strips made for the screen from striped
+    sources, as the panel makes them. */
+class MeterOpacityTest : public ::testing::TestWithParam<OpacityCase>
+{
+protected:
+    MeterOpacityTest()
+    {
+        juce::Desktop::getInstance().setGlobalScaleFactor ((float) GetParam().density);
+        meter.litSource = stripForOpacity (juce::Colour (0xff20c020), juce::Colour (0xff60f060), GetParam().litStripSeeThrough);
+        meter.unlitSource = stripForOpacity (juce::Colour (0xff202020), juce::Colour (0xff404050), GetParam().unlitStripSeeThrough);
+        window.addAndMakeVisible (meter);
+        meter.setBounds (11, 13, 18, 292);
+        window.setBounds (100, 100, 40, 320);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~MeterOpacityTest() override
+    {
+        window.removeFromDesktop();
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    }
+
+    int pixels (int layoutUnits) const { return juce::roundToInt (layoutUnits * GetParam().density); }
+
+    LevelMeter2 meter;
+    juce::Component window;
+};
+
+TEST_P (MeterOpacityTest, IsOpaqueOnlyWhereItsUnlitStripFillsEachOfItsScreenPixels)
+{
+    ASSERT_EQ (meter.density, GetParam().density);
+    EXPECT_EQ (meter.isOpaque(), GetParam().opaque);
+}
+
+TEST_P (MeterOpacityTest, DrawnAloneShowsTheUnlitStripAboveItsLevelAndTheLitOneOverItBelow)
+{
+    for (const auto level : { 0, 1, 64, 100, 126 })
+    {
+        meter.level = level;
+
+        // As the window draws it: nothing under an opaque meter, the panel's paint under another.
+        const auto picture = window.createComponentSnapshot (window.getLocalBounds(), true, (float) GetParam().density);
+        const auto area = pixelAreaOf (meter.getBounds(), GetParam().density);
+        const auto firstLitRow = juce::roundToInt (meter.litTop * GetParam().density);
+
+        for (auto y = 0; y < area.getHeight(); ++y)
+            for (const auto x : { 0, area.getWidth() / 2, area.getWidth() - 1 })
+            {
+                const auto unlit = meter.unlitImage.getPixelAt (x, y);
+                const auto expected = y >= firstLitRow ? unlit.overlaidWith (meter.litImage.getPixelAt (x, y)) : unlit;
+                const auto drawn = picture.getPixelAt (area.getX() + x, area.getY() + y);
+
+                // Away from the edges, which a fractional density draws part over the panel.
+                const auto inside = y > 0 && y < area.getHeight() - 1 && x > 0 && x < area.getWidth() - 1;
+
+                if (GetParam().opaque || inside)
+                {
+                    ASSERT_TRUE (sameToTheRounding (drawn, expected)) << drawn.toDisplayString (true) << " for " << expected.toDisplayString (true)
+                                                                      << ", level " << level << ": " << x << ", " << y;
+                }
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (AtEachDensity, MeterOpacityTest,
+                          ::testing::Values (OpacityCase { "At100Percent", 1.0, false, false, true },
+                                             OpacityCase { "At200Percent", 2.0, false, false, true },
+                                             OpacityCase { "At100PercentLitSeeThrough", 1.0, true, false, true },
+                                             OpacityCase { "At100PercentUnlitSeeThrough", 1.0, false, true, false },
+                                             OpacityCase { "At150Percent", 1.5, false, false, false },
+                                             OpacityCase { "At125Percent", 1.25, false, false, false }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });

@@ -399,6 +399,7 @@ TEST_F (PanelMenu, AboutOpensAtThePanelsLeftEdgeFiftyPixelsBelowItsTopAndClosesW
         panel->aboutWindow->exitModalState (0);
         return true; });
 
+    EXPECT_EQ (panel->aboutWindow, nullptr) << "made at the start, before anyone asked for it";
     panel->menuItemSelected (8199, 2);
 
     EXPECT_TRUE (wasShowing);

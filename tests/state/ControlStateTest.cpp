@@ -149,10 +149,16 @@ TEST (ControlStateLink, LinkingMovesNoFader)
 
 TEST (ControlTarget, OnlyChannelsPairsAndTheMasterAreTargets)
 {
-    for (const auto* good : { "1", "8", "1/2", "7/8", "master" })
-        EXPECT_TRUE (ControlTarget::parse (good).has_value()) << good;
+    const std::pair<const char*, const char*> good[] { { "1", "channel 1" }, { "8", "channel 8" }, { "1/2", "pair 1/2" }, { "5/6", "pair 5/6" }, { "7/8", "pair 7/8" }, { "master", "master" } };
 
-    for (const auto* bad : { "0", "9", "2/3", "1/3", "8/9", "12", "Master", "", "1/2/3", "-1" })
+    for (const auto& [text, described] : good)
+    {
+        const auto target = ControlTarget::parse (text);
+        ASSERT_TRUE (target.has_value()) << text;
+        EXPECT_EQ (target->describe(), described);
+    }
+
+    for (const auto* bad : { "0", "9", "2/3", "1/3", "8/9", "12", "Master", "", "1/2/3", "-1", "01", " 1", "3/4 " })
         EXPECT_FALSE (ControlTarget::parse (bad).has_value()) << bad;
 }
 

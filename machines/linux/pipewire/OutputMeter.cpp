@@ -59,7 +59,9 @@ OutputMeter::OutputMeter (pw_core& core, const std::string& sinkSerial, const st
     std::uint8_t buffer[512];
     auto builder = SPA_POD_BUILDER_INIT (buffer, sizeof (buffer));
     const spa_pod* params[] = { spa_format_audio_raw_build (&builder, SPA_PARAM_EnumFormat, &format) };
-    const auto flags = (pw_stream_flags) (PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
+    // Processed on PipeWire's data thread: at every cycle of the graph, a wake-up of the loop
+    // thread less, which is all the peaks would have cost there.
+    const auto flags = (pw_stream_flags) (PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
 
     if (pw_stream_connect (stream, PW_DIRECTION_INPUT, PW_ID_ANY, flags, params, 1) < 0)
     {

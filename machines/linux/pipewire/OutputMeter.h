@@ -4,6 +4,7 @@
 
 #include <pipewire/stream.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace linuxaudio
     the monitor carries what the sink is given, before its own volume and mute and before any
     hardware volume. Channels are taken one to one by position, never remixed. The stream is
     passive, so that it never keeps the sink from suspending at silence. Lives on the PipeWire loop: made, read and destroyed with
-    the loop locked; its window is guarded of its own, whichever thread processes the stream. */
+    the loop locked; its window is guarded of its own, as PipeWire's data thread processes the stream. */
 class OutputMeter final
 {
 public:
@@ -39,8 +40,8 @@ private:
     const std::uint32_t channels;
     pw_stream* stream = nullptr;
     spa_hook listener {};
-    int rate = 48000;
-    std::mutex windowLock; // the stream may be processed on PipeWire's data thread
+    std::atomic<int> rate { 48000 }; // negotiated on the loop, read on the data thread
+    std::mutex windowLock;           // the stream is processed on PipeWire's data thread
     PeakWindow window;
     PeakWindow::Clock::time_point lastAsked = PeakWindow::Clock::now();
 };
