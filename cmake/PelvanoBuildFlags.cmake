@@ -23,6 +23,9 @@ add_link_options ("$<${optimised}:LINKER:-z,relro>" "$<${optimised}:LINKER:-z,no
 if (PELVANO_SANITIZE)
     # Applied to everything, JUCE included, so that no object escapes the instrumentation.
     add_compile_options (-fsanitize=${PELVANO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    # A sanitizer's report needs only each frame's function, file and line: line tables alone,
+    # which compile and link faster and take a fraction of the disk of full debug information.
+    add_compile_options ("$<$<CXX_COMPILER_ID:GNU>:-g1>" "$<$<CXX_COMPILER_ID:Clang>:-gline-tables-only>")
     add_link_options (-fsanitize=${PELVANO_SANITIZE})
     # JUCE opens the X extension libraries itself and closes them before LeakSanitizer reports,
     # which then cannot name them for the suppressions: keep them loaded to the end.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test (installing what is missing), under an X server of its own.
 #   tools/run-tests.sh                            the whole suite, debug build
-#   tools/run-tests.sh --sanitize address,undefined   the whole suite under ASan and UBSan, but the package
+#   tools/run-tests.sh --sanitize address,undefined   the whole suite under ASan and UBSan (clang), but the package
 #   tools/run-tests.sh --sanitize thread          the threaded tests under TSan
 #   tools/run-tests.sh --slow                     only the slow fault cases (label faults-slow),
 #                                                 which the other runs leave out; combines with --sanitize
+#   tools/run-tests.sh --with-slow                the run's tests and the slow fault cases beside them
 # Further arguments go to ctest (for example -R SliderStereoGroup).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -15,15 +16,19 @@ build_targets=(all)
 while [ $# -gt 0 ]; do
     case "$1" in
         --sanitize) sanitize="$2"; shift 2 ;;
-        --slow) slow=1; shift ;;
+        --slow) slow=only; shift ;;
+        --with-slow) slow=with; shift ;;
         *) break ;;
     esac
 done
 
 pelvano_sanitized_build "$sanitize"
 folder="$pelvano_folder"
-ctest_args=(-LE faults-slow)
-[ -n "$slow" ] && ctest_args=(-L faults-slow)
+case "$slow" in
+    "") ctest_args=(-LE faults-slow) ;;
+    only) ctest_args=(-L faults-slow) ;;
+    with) ctest_args=() ;;
+esac
 case "$sanitize" in
     "") ;;
     thread)
@@ -33,7 +38,10 @@ case "$sanitize" in
         ;;
     *)
         # The package is a release build of its own, whatever this build is: the plain run checks it.
-        [ -n "$slow" ] || ctest_args=(-LE 'faults-slow|packaging')
+        case "$slow" in
+            "") ctest_args=(-LE 'faults-slow|packaging') ;;
+            with) ctest_args=(-LE packaging) ;;
+        esac
         ;;
 esac
 
@@ -46,5 +54,7 @@ xvfb_pid=$!
 read -r display <&3
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
+# Twice as many tests as processors: most of a test's time is spent waiting for a panel, a rig or
+# an X server, and the end-to-end ones reserve two places each.
 cd "$folder"
-DISPLAY=":$display" ctest --output-on-failure -j "$(nproc)" "${ctest_args[@]}" "$@"
+DISPLAY=":$display" ctest --output-on-failure -j "$((2 * $(nproc)))" "${ctest_args[@]}" "$@"

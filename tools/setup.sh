@@ -48,7 +48,8 @@ pelvano_configure()
 
 # pelvano_sanitized_build <sanitizers>: sets pelvano_folder and pelvano_configure_args for the debug
 # build under these sanitizers ("" for none) and exports their options. The sanitized test run and
-# the fuzzers' random sequences share the ASan + UBSan build.
+# the fuzzers share the ASan + UBSan build: clang's, which has libFuzzer and compiles JUCE in half
+# gcc's time (the plain, TSan and release builds stay gcc's).
 pelvano_sanitized_build()
 {
     local sanitize="$1"
@@ -62,9 +63,10 @@ pelvano_sanitized_build()
             export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PELVANO_ROOT/tests/sanitizers/tsan.supp"
             ;;
         *)
-            pelvano_folder="$PELVANO_ROOT/build/${sanitize//,/-}"
+            pelvano_folder="$PELVANO_ROOT/build/clang-${sanitize//,/-}"
             # No test runs the benchmarks, and the plain build keeps them building.
-            pelvano_configure_args+=(-DPELVANO_BUILD_BENCHMARKS=OFF)
+            pelvano_configure_args+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                                     -DPELVANO_FUZZ=ON -DPELVANO_BUILD_BENCHMARKS=OFF)
             export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1"
             export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
             export LSAN_OPTIONS="suppressions=$PELVANO_ROOT/tests/sanitizers/lsan.supp"

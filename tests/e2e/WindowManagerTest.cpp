@@ -82,6 +82,12 @@ TEST_F (UnderAWindowManager, MaximisingEndsOnceAtTheLargestSize)
     ASSERT_NE (startAndWaitForWindow(), 0u);
 
     windows.requestMaximise (panelWindow);
+    // The panel opens at its largest size already, so its size says nothing until the manager has
+    // taken the request (on a loaded machine that can be more than the second the size is watched).
+    ASSERT_TRUE (WindowProbe::waitFor ([&]
+                                       { return windows.isMaximised (panelWindow); },
+                                       10000))
+        << "the window manager never took the request";
     std::optional<juce::Rectangle<int>> settled;
     EXPECT_TRUE (WindowProbe::waitFor ([&]
                                        { return (settled = steadyBounds()).has_value() && settled->getWidth() == largest.x; },

@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr int livenessTimeoutMs = 20000;
-
 /** A small file system of its own (tmpfs, which takes root to mount) over a folder, for one test,
     that can be filled up and given room again. */
 class ScopedSmallFileSystem final
@@ -89,6 +87,8 @@ class DiskFullDuringTheSave : public PanelTest,
                               public ::testing::WithParamInterface<DiskFullCase>
 {
 protected:
+    /** A fault's step may take longer than the fixture's usual one: this wait is the one used here. */
+    static constexpr int livenessTimeoutMs = 20000;
     static constexpr int blockSize = 4096;
 
     ScopedSmallFileSystem fileSystem { folder.getSettingsFile().getParentDirectory(), 64 };

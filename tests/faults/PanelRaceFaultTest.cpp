@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr int livenessTimeoutMs = 30000;
-
 // About a thousand changes a second: far beyond any program, still a rate to keep up with.
 constexpr auto stormPause = std::chrono::milliseconds (1);
 
@@ -18,9 +16,15 @@ constexpr auto stormPause = std::chrono::milliseconds (1);
 // times slower, and JUCE drains its message queue until it is empty, so a storm faster than the
 // build can carry would keep a drag from ever getting its turn. There the storm keeps the same
 // pressure relative to what the build can carry.
-#if defined(__SANITIZE_THREAD__)
+// GCC names a build's sanitizer with a macro, clang answers __has_feature.
+#if defined(__has_feature)
+#define PELVANO_HAS_FEATURE(feature) __has_feature (feature)
+#else
+#define PELVANO_HAS_FEATURE(feature) 0
+#endif
+#if defined(__SANITIZE_THREAD__) || PELVANO_HAS_FEATURE(thread_sanitizer)
 constexpr auto stormPauseWhileDragging = std::chrono::milliseconds (10);
-#elif defined(__SANITIZE_ADDRESS__)
+#elif defined(__SANITIZE_ADDRESS__) || PELVANO_HAS_FEATURE(address_sanitizer)
 constexpr auto stormPauseWhileDragging = std::chrono::milliseconds (3);
 #else
 constexpr auto stormPauseWhileDragging = stormPause;
@@ -80,6 +84,9 @@ private:
 
 class PanelRaceFaults : public PanelTest
 {
+protected:
+    /** A fault's step may take longer than the fixture's usual one: this wait is the one used here. */
+    static constexpr int livenessTimeoutMs = 30000;
 };
 
 TEST_F (PanelRaceFaults, ThePanelDestroyedWhileTheListenersThreadDeliversEventsIsNeverTouchedAfterwards)

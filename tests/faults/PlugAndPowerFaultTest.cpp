@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr int livenessTimeoutMs = 20000;
-
 /** Prints a measured figure and keeps it in the test's XML record. */
 void recordFigure (const std::string& name, const juce::String& value)
 {
@@ -20,6 +18,9 @@ void recordFigure (const std::string& name, const juce::String& value)
 class PlugAndPowerFaults : public PanelTest
 {
 protected:
+    /** A fault's step may take longer than the fixture's usual one: this wait is the one used here. */
+    static constexpr int livenessTimeoutMs = 20000;
+
     void plug() { pelvanoHid = machine->attachUsbDevice (platform::pelvanoUsbDevice()); }
     void unplug() { machine->detachUsbDevice (pelvanoHid); }
 

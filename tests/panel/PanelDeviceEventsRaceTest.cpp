@@ -7,10 +7,11 @@
 
 namespace
 {
-constexpr int livenessTimeoutMs = 20000;
-
 class PanelDeviceEvents : public PanelTest
 {
+protected:
+    /** A fault's step may take longer than the fixture's usual one: this wait is the one used here. */
+    static constexpr int livenessTimeoutMs = 20000;
 };
 
 TEST_F (PanelDeviceEvents, EventsArrivingFromAnotherThreadWhileThePanelIsDestroyedNeverReachIt)

@@ -184,6 +184,14 @@ bool WindowProbe::isMinimised (XWindowId window) const
     return getStateAtoms (window).contains (XInternAtom (connection, "_NET_WM_STATE_HIDDEN", False));
 }
 
+bool WindowProbe::isMaximised (XWindowId window) const
+{
+    const auto state = getStateAtoms (window);
+    const auto vertically = XInternAtom (connection, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const auto horizontally = XInternAtom (connection, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    return state.contains (vertically) && state.contains (horizontally);
+}
+
 bool WindowProbe::isKeptAbove (XWindowId window) const
 {
     return getStateAtoms (window).contains (XInternAtom (connection, "_NET_WM_STATE_ABOVE", False));

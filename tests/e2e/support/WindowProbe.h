@@ -29,8 +29,10 @@ public:
     /** Asks the window to close, as the title bar's close button does. */
     void requestClose (XWindowId window) const;
 
-    /** Asks the window manager to maximise the window, as the title bar's button does. */
+    /** Asks the window manager to maximise the window, as the title bar's button does; true once
+        the manager has taken it (it says so in the window's state before it resizes it). */
     void requestMaximise (XWindowId window) const;
+    bool isMaximised (XWindowId window) const;
 
     /** The window's size hints, as the window manager reads them: minimum and maximum size. */
     std::pair<juce::Point<int>, juce::Point<int>> getSizeLimits (XWindowId window) const;
