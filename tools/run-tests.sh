@@ -54,7 +54,8 @@ xvfb_pid=$!
 read -r display <&3
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
-# Twice as many tests as processors: most of a test's time is spent waiting for a panel, a rig or
-# an X server, and the end-to-end ones reserve two places each.
+# Two tests more than processors: most of a test's time is spent waiting for a panel, a rig or an
+# X server, and the end-to-end ones reserve two places each, so on a small machine two places
+# more keep the processors busy; on a large one more would only load the timing-sensitive cases.
 cd "$folder"
-DISPLAY=":$display" ctest --output-on-failure -j "$((2 * $(nproc)))" "${ctest_args[@]}" "$@"
+DISPLAY=":$display" ctest --output-on-failure -j "$(($(nproc) + 2))" "${ctest_args[@]}" "$@"
