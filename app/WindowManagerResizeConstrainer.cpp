@@ -32,7 +32,9 @@ void WindowManagerResizeConstrainer::componentMovedOrResized (juce::Component&, 
     constrainer.checkBounds (bounds, lastBounds, getScreenLimits(), movedTop, movedLeft, movedBottom, movedRight);
     lastBounds = bounds;
 
-    if (bounds != window.getBounds())
+    // The manager places the window: a size it gave that the limits keep is left where it put it.
+    // Moving it would only recentre it, and a maximised window moved is maximised anew.
+    if (bounds.getWidth() != window.getWidth() || bounds.getHeight() != window.getHeight())
     {
         const juce::ScopedValueSetter<bool> guard (correcting, true);
         window.setBounds (bounds);
