@@ -295,6 +295,14 @@ protected:
 
     void runTheFollowUp() { panel->timerCallback (MainComponent::faderFollowUpTimer); }
 
+    /** Another program's change of channel 5, handled at once rather than pumped for: a pump on a
+        loaded machine can outlast the follow-up's 100 ms and run it before it is held. */
+    void changeChannel5AndReadIt()
+    {
+        ASSERT_EQ (machine->setOutputVolumeDb (pelvanoAudio, 5, -20.0f), 0);
+        MainComponent::OnApiCallback (panel.get(), nullptr, DevicePropertyChanged);
+    }
+
     /** Moves the fader as the user does: its write is posted and lands on a later turn. */
     void moveAsTheUser() { panel->ch12->leftSlider.setValue (-30.0, juce::sendNotificationSync); }
 
@@ -315,7 +323,7 @@ TEST_P (FollowUpAfterTheUsersMove, NeverTakesBackAFaderThePanelHasWrittenSinceTh
     switch (GetParam().order)
     {
         case Interleaving::changeReadThenMoveWritten:
-            changeVolumeAsAnotherProgram (5, -20.0f);
+            changeChannel5AndReadIt();
             holdTheFollowUp();
             moveAsTheUser();
             waitForTheMovesWrite();
@@ -325,15 +333,14 @@ TEST_P (FollowUpAfterTheUsersMove, NeverTakesBackAFaderThePanelHasWrittenSinceTh
         case Interleaving::moveMadeThenChangeReadThenMoveWritten:
             moveAsTheUser();
             ASSERT_EQ (deviceVolume (1), 0.0f) << "the write is still on its way";
-            ASSERT_EQ (machine->setOutputVolumeDb (pelvanoAudio, 5, -20.0f), 0);
-            MainComponent::OnApiCallback (panel.get(), nullptr, DevicePropertyChanged);
+            changeChannel5AndReadIt();
             holdTheFollowUp();
             waitForTheMovesWrite();
             runTheFollowUp();
             break;
 
         case Interleaving::changeReadThenMoveMadeThenFollowUpThenMoveWritten:
-            changeVolumeAsAnotherProgram (5, -20.0f);
+            changeChannel5AndReadIt();
             holdTheFollowUp();
             moveAsTheUser();
             runTheFollowUp();
