@@ -437,7 +437,6 @@ TEST (LevelMeter2Source, IsGivenOnlyThroughTheCallThatStartsThePolling)
     // A source set past that call would never be polled.
     EXPECT_FALSE (HasAssignableLevelSource<LevelMeter2>::value);
 }
-} // namespace
 
 struct OpacityCase
 {
@@ -543,3 +542,4 @@ INSTANTIATE_TEST_SUITE_P (AtEachDensity, MeterOpacityTest,
                                              OpacityCase { "At125Percent", 1.25, false, false, false }),
                           [] (const auto& info)
                           { return std::string (info.param.name); });
+} // namespace
