@@ -1,7 +1,7 @@
 #include "controls/LevelMeter2.h"
 
-#include "controls/ImageRescale.h"
 #include "controls/PixelDensity.h"
+#include "resources/ImageRescale.h"
 
 namespace
 {

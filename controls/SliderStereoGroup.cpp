@@ -1,8 +1,8 @@
 #include "controls/SliderStereoGroup.h"
 
-#include "controls/ImageRescale.h"
 #include "controls/PixelDensity.h"
 #include "resources/ArtworkAtDensity.h"
+#include "resources/ImageRescale.h"
 
 namespace
 {

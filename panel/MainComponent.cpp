@@ -129,8 +129,18 @@ void MainComponent::resized()
 
 void MainComponent::takeBackgrounds (juce::Point<int> pixels, double density)
 {
-    const auto unlit = getUnlitBackground();
     backgroundDensity = density;
+
+    // At a size embedded the pictures are what a rescale or a drawing there gives.
+    if (const auto embedded = getBackgroundsEmbeddedAt (pixels); embedded.unlit.isValid())
+    {
+        releaseDrawnArtwork();
+        litBackgroundOnScreen = embedded.lit;
+        backgroundImage = embedded.unlit;
+        return;
+    }
+
+    const auto unlit = getUnlitBackground();
 
     // At 100 % the embedded artwork is only ever shown at its own size or smaller, never
     // stretched, and the controls keep the pictures cut for the artwork's own layout.
@@ -155,13 +165,6 @@ void MainComponent::releaseDrawnArtwork()
 
 ArtworkAtDensity::PanelPictures MainComponent::picturesOnScreen (juce::Point<int> pixels)
 {
-    // At their own size the embedded pictures are what a drawing there gives.
-    if (const auto unlit = getUnlitBackground(); pixels == unlit.getBounds().getBottomRight())
-    {
-        releaseDrawnArtwork();
-        return { unlit, getLitBackground() };
-    }
-
     // Made at the first need and kept: letting it go would wait for a drawing under way.
     if (artworkDrawing == nullptr)
         artworkDrawing = std::make_unique<PanelArtworkDrawing> ([this]

@@ -111,7 +111,8 @@ public:
     double backgroundDensity = 1.0;
 
     // Where the screen needs the artwork at another size than its own: drawn there, in the
-    // background. The lit twin of backgroundImage at its size, null at 100 % and until drawn.
+    // background. The lit twin of backgroundImage at its size where one is embedded or drawn
+    // there; null at other sizes at 100 % and until drawn.
     std::unique_ptr<PanelArtworkDrawing> artworkDrawing;
     juce::Image litBackgroundOnScreen;
 

@@ -1,11 +1,11 @@
 #include "panel/MainComponent.h"
 
-#include "controls/ImageRescale.h"
 #include "controls/PixelDensity.h"
 #include "device/AudioBinding.h"
 #include "panel/MeterWakeUp.h"
 #include "panel/PanelBackgrounds.h"
 #include "platform/OutputLevels.h"
+#include "resources/ImageRescale.h"
 #include "resources/QuorBinaryData.h"
 
 namespace
@@ -207,8 +207,10 @@ void MainComponent::fitButtonImages()
 void MainComponent::fitMeterStrips()
 {
     // Only the first meter is lit in the artwork, so every meter shows that one's strips.
+    // At 100 % each meter rescales its own strip, as it always has: a strip cut from the half-size
+    // background would move its lights by a pixel.
     const auto area = pixelAreaOf (levelMeter1->getBounds().translated (0, -menuBarHeight), backgroundDensity);
-    const auto onScreen = litBackgroundOnScreen.isValid();
+    const auto onScreen = litBackgroundOnScreen.isValid() && ! juce::approximatelyEqual (backgroundDensity, 1.0);
     const auto lit = onScreen ? cut (litBackgroundOnScreen, area) : juce::Image();
     const auto unlit = onScreen ? cut (backgroundImage, area) : juce::Image();
 

@@ -7,6 +7,7 @@
 #include "AboutArtwork.h"
 #include "ArtworkKit.h"
 #include "IconArtwork.h"
+#include "ImageRescale.h"
 #include "KnobArtwork.h"
 #include "PanelArtwork.h"
 #include "UnfilteredPng.h"
@@ -46,8 +47,11 @@ bool writeArtwork (const juce::File& folder, const juce::File& regularFace, cons
         return false;
 
     const auto unlitPanel = PanelArtwork::drawUnlit();
+    const auto litPanel = PanelArtwork::drawLit (unlitPanel);
+    const auto half = [] (const juce::Image& panel)
+    { return rescaleCleanly (panel, PanelArtwork::halfWidth, PanelArtwork::halfHeight); };
 
-    return writePng (folder, 2, unlitPanel) && writePng (folder, 3, PanelArtwork::drawLit (unlitPanel)) && writePng (folder, 4, AboutArtwork::drawCloseButton (juce::Image::RGB, false)) && writePng (folder, 5, AboutArtwork::drawCloseButton (juce::Image::ARGB, true)) && writePng (folder, 6, AboutArtwork::drawBackground()) && writePng (folder, 8, KnobArtwork::drawHighlighted()) && writePng (folder, 9, KnobArtwork::drawNormal());
+    return writePng (folder, 2, unlitPanel) && writePng (folder, 3, litPanel) && writePng (folder, 10, half (unlitPanel)) && writePng (folder, 11, half (litPanel)) && writePng (folder, 4, AboutArtwork::drawCloseButton (juce::Image::RGB, false)) && writePng (folder, 5, AboutArtwork::drawCloseButton (juce::Image::ARGB, true)) && writePng (folder, 6, AboutArtwork::drawBackground()) && writePng (folder, 8, KnobArtwork::drawHighlighted()) && writePng (folder, 9, KnobArtwork::drawNormal());
 }
 
 // One file per size, named after it: icon_16.png and so on.

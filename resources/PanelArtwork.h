@@ -9,6 +9,11 @@ namespace PanelArtwork
 constexpr int width = 748;
 constexpr int height = 584;
 
+// A first start shows the panel at half its size: both backgrounds are embedded at that size too,
+// rescaled as the panel rescales them, so that the first frame waits for no rescale.
+constexpr int halfWidth = width / 2;
+constexpr int halfHeight = height / 2;
+
 // Drawn at a size of its own in pixels, as a screen that shows the panel larger or smaller needs
 // it: every line and letter at that size, not a picture of another size stretched.
 juce::Image drawUnlit (juce::Point<int> size = { width, height });

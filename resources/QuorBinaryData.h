@@ -19,6 +19,10 @@ extern const char temp_binary_data_8[]; // fader knob, highlighted, 22 x 33
 extern const int temp_binary_data_8Size;
 extern const char temp_binary_data_9[]; // fader knob, normal, 22 x 33
 extern const int temp_binary_data_9Size;
+extern const char temp_binary_data_10[]; // panel background, every control unlit, at half size, 374 x 292
+extern const int temp_binary_data_10Size;
+extern const char temp_binary_data_11[]; // panel background, every control lit, at half size, 374 x 292
+extern const int temp_binary_data_11Size;
 extern const char panel_typeface[]; // the panel's text face, JUCE's typeface format, gzipped
 extern const int panel_typefaceSize;
 extern const char panel_typeface_bold[]; // the artwork's bold face, drawn at other densities, the same format

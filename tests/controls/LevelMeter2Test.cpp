@@ -1,6 +1,6 @@
 #include "controls/LevelMeter2.h"
-#include "controls/ImageRescale.h"
 #include "controls/PixelDensity.h"
+#include "resources/ImageRescale.h"
 
 #include "ControlsTestHelpers.h"
 #include "support/MessageLoop.h"

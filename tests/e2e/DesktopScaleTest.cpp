@@ -1,6 +1,6 @@
-#include "controls/ImageRescale.h"
 #include "panel/PanelBackgrounds.h"
 #include "resources/ArtworkAtDensity.h"
+#include "resources/ImageRescale.h"
 #include "resources/QuorBinaryData.h"
 #include "support/EndToEndTest.h"
 #include "support/SettingsDaemon.h"

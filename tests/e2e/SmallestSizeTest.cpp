@@ -1,4 +1,4 @@
-#include "controls/ImageRescale.h"
+#include "resources/ImageRescale.h"
 #include "support/EndToEndTest.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "PanelTest.h"
 
-#include "controls/ImageRescale.h"
+#include "resources/ImageRescale.h"
 
 #include <cmath>
 

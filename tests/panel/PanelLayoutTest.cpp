@@ -2,6 +2,7 @@
 #include "PixelDifference.h"
 
 #include "panel/PanelBackgrounds.h"
+#include "resources/ImageRescale.h"
 
 namespace
 {
@@ -147,6 +148,51 @@ TEST_F (PanelLayout, EveryMeterShowsTheStripsOfTheFirstMetersPlace)
     {
         EXPECT_TRUE (sameImages (meter->litSource, getLitBackground().getClippedImage (firstMeter)));
         EXPECT_TRUE (sameImages (meter->unlitSource, getUnlitBackground().getClippedImage (firstMeter)));
+    }
+}
+
+/** The panel at the size a first start opens at, half the artwork below the strip. */
+class PanelAtTheFirstStartsSize : public PanelLayout
+{
+protected:
+    void SetUp() override
+    {
+        PanelLayout::SetUp();
+        panel->setSize (374, 292 + panel->menuBarHeight);
+    }
+
+    const ArtworkAtDensity::PanelPictures embedded = getBackgroundsEmbeddedAt ({ 374, 292 });
+};
+
+TEST_F (PanelAtTheFirstStartsSize, ShowsTheBackgroundEmbeddedAtThatSizeItselfWithoutARescale)
+{
+    ASSERT_TRUE (embedded.unlit.isValid());
+    EXPECT_EQ (embedded.unlit.getBounds(), juce::Rectangle<int> (0, 0, 374, 292));
+    // The same pixel data, not a copy or a picture rescaled to that size.
+    EXPECT_TRUE (panel->backgroundImage == embedded.unlit);
+}
+
+TEST_F (PanelAtTheFirstStartsSize, EveryButtonShowsTheEmbeddedHalfSizeArtworkUnderIt)
+{
+    for (auto* buttons : { &panel->muteButtons, &panel->linkButtons })
+    {
+        for (auto* button : *buttons)
+        {
+            const auto area = button->getBounds().translated (0, -panel->menuBarHeight);
+            EXPECT_TRUE (sameImages (button->getNormalImage(), embedded.unlit.getClippedImage (area))) << button->getName();
+            EXPECT_TRUE (sameImages (button->getDownImage(), embedded.lit.getClippedImage (area))) << button->getName();
+        }
+    }
+}
+
+// A strip cut from the half-size background instead moves the meter's lights by a pixel.
+TEST_F (PanelAtTheFirstStartsSize, EveryMeterShowsItsOwnStripRescaledToItsSize)
+{
+    for (auto* meter : panel->levelMeters)
+    {
+        const auto size = meter->getLocalBounds().getBottomRight();
+        EXPECT_TRUE (sameImages (meter->litImage, rescaleCleanly (meter->litSource, size.x, size.y))) << meter->getName();
+        EXPECT_TRUE (sameImages (meter->unlitImage, rescaleCleanly (meter->unlitSource, size.x, size.y))) << meter->getName();
     }
 }
 

@@ -1,3 +1,4 @@
+#include "resources/ImageRescale.h"
 #include "resources/QuorBinaryData.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ const Resource resources[] {
     { "temp_binary_data_6", QUORBIN::temp_binary_data_6, QUORBIN::temp_binary_data_6Size, 531, 212, false },
     { "temp_binary_data_8", QUORBIN::temp_binary_data_8, QUORBIN::temp_binary_data_8Size, 22, 33, false },
     { "temp_binary_data_9", QUORBIN::temp_binary_data_9, QUORBIN::temp_binary_data_9Size, 22, 33, false },
+    { "temp_binary_data_10", QUORBIN::temp_binary_data_10, QUORBIN::temp_binary_data_10Size, 374, 292, false },
+    { "temp_binary_data_11", QUORBIN::temp_binary_data_11, QUORBIN::temp_binary_data_11Size, 374, 292, false },
 };
 
 juce::Image load (const char* data, int size)
@@ -103,6 +106,43 @@ TEST_P (EachResource, IsDecodedOnceAndThenHandedOutFromTheCache)
 }
 
 INSTANTIATE_TEST_SUITE_P (Artwork, EachResource, ::testing::ValuesIn (resources), resourceName);
+
+namespace
+{
+struct HalfSizeTwin
+{
+    const char* name;
+    Resource full, half;
+};
+
+const HalfSizeTwin halfSizeTwins[] {
+    { "UnlitPanel", resources[0], resources[7] },
+    { "LitPanel", resources[1], resources[8] },
+};
+
+class EachHalfSizePanel : public ::testing::TestWithParam<HalfSizeTwin>
+{
+};
+
+std::string halfSizeTwinName (const ::testing::TestParamInfo<HalfSizeTwin>& info)
+{
+    return info.param.name;
+}
+} // namespace
+
+// A first start shows these instead of the full-size picture rescaled: they must be that rescale.
+TEST_P (EachHalfSizePanel, IsTheFullSizePictureRescaledAsThePanelRescalesIt)
+{
+    const auto full = load (GetParam().full);
+    const auto half = load (GetParam().half);
+    const auto expected = rescaleCleanly (full, half.getWidth(), half.getHeight());
+
+    ASSERT_TRUE (half.isValid());
+    ASSERT_EQ (half.getBounds(), full.getBounds() / 2);
+    EXPECT_EQ (pixelsOf (half), pixelsOf (expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (Artwork, EachHalfSizePanel, ::testing::ValuesIn (halfSizeTwins), halfSizeTwinName);
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "controls/ImageRescale.h"
+#include "ImageRescale.h"
 
 #include <sched.h>
 #include <thread>

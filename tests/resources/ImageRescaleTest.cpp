@@ -1,4 +1,4 @@
-#include "controls/ImageRescale.h"
+#include "resources/ImageRescale.h"
 
 #include <gtest/gtest.h>
 
