@@ -51,6 +51,9 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
             break;
     }
 
+    // Read while the display check waits for the desktop's settings.
+    panelTypeface = std::async (std::launch::async, loadPanelTypeface);
+
     if (const auto problem = findWhyNoWindowCanShow(); problem.isNotEmpty())
         return endStart (1, problem);
 
@@ -72,7 +75,7 @@ void PelvanoApplication::initialise (const juce::String& commandLine)
     // The pictures are decoded while JUCE connects to the display and the window is made.
     MainComponent::startDecodingPictures();
     platform::setMachine (platform::createDefaultMachine());
-    usePanelTypeface();
+    usePanelTypeface (panelTypeface.get());
     desktopSettings = std::make_unique<DesktopSettingsWatch> ([this]
                                                               { followDesktopScale(); });
     applyDesktopScale (findDesktopScale (desktopSettings->getSettings()));

@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <future>
+
 class MainComponent;
 
 /** The application object: owns the one main window and applies the factory-defaults argument,
@@ -43,6 +45,7 @@ private:
     // Declared first, so destroyed last: the claim is let go only once the state is saved.
     SingleInstanceChannel instanceChannel;
     std::unique_ptr<QuitSignals> quitSignals;
+    std::future<juce::Typeface::Ptr> panelTypeface;
     std::unique_ptr<DesktopSettingsWatch> desktopSettings;
     std::unique_ptr<QueuedWindowEvents> queuedWindowEvents;
     std::unique_ptr<MainWindow> mainWindow;

@@ -12,5 +12,10 @@ juce::Typeface::Ptr loadPanelTypeface()
 
 void usePanelTypeface()
 {
-    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (loadPanelTypeface());
+    usePanelTypeface (loadPanelTypeface());
+}
+
+void usePanelTypeface (juce::Typeface::Ptr loaded)
+{
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (loaded);
 }

@@ -10,3 +10,7 @@ juce::Typeface::Ptr loadPanelTypeface();
     face would cost a scan of every installed font file and differ from machine to machine.
 */
 void usePanelTypeface();
+
+/** The same with the typeface already loaded, for a start that reads it on a thread of its own
+    while JUCE waits for the desktop's settings. */
+void usePanelTypeface (juce::Typeface::Ptr loaded);
