@@ -21,7 +21,7 @@ PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
 {
     setUsingNativeTitleBar (true);
 
-    auto* panel = new MainComponent (panelBaseWidth, panelBaseHeight, title);
+    auto* panel = new MainComponent (panelBaseWidth, panelBaseHeight, title, MainComponent::Pictures::onceSized);
     setContentOwned (panel, true);
 
     const auto menuBarHeight = panel->menuBarHeight;
@@ -31,6 +31,7 @@ PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
 
     setResizable (true, true);
     restorePosition (windowState, menuBarHeight);
+    panel->showPicturesAtItsSize();
     windowManagerResizes = std::make_unique<WindowManagerResizeConstrainer> (*this, *constrainer);
 
     // Added to the desktop only now: switching a window on the desktop to the native title bar

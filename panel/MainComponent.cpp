@@ -19,8 +19,9 @@ std::unique_ptr<juce::ApplicationCommandManager> applicationCommandManager;
 int livePanels = 0;
 } // namespace
 
-MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juce::String& title) :
+MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juce::String& title, Pictures pictures) :
     menuBar (std::make_unique<juce::MenuBarComponent> (this)),
+    picturesShown (pictures == Pictures::fromTheStart),
     aboutTitle (title),
     meterWakeUp (std::make_unique<MeterWakeUp> (levelMeters))
 {
@@ -42,16 +43,11 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
 
     // The artwork keeps its own size below the strip, so the strip takes no share of the layout.
     startDecodingPictures();
-    backgroundImage = rescaleBackground (getUnlitBackground(), baseWidthToUse, baseHeightToUse);
-    const auto litImage = rescaleBackground (getLitBackground(), baseWidthToUse, baseHeightToUse);
-    const auto stripOffset = menuBarHeight;
+    baseWidth = baseWidthToUse;
+    baseHeight = baseHeightToUse;
+    setSize (baseWidthToUse, menuBarHeight + baseHeightToUse);
 
-    baseWidth = backgroundImage.getWidth();
-    baseHeight = backgroundImage.getHeight();
-    setSize (juce::roundToInt (baseWidth), juce::roundToInt (menuBarHeight + baseHeight));
-
-    // The controls now stand at their base bounds, which are the rectangles their images are cut from.
-    configureControls (litImage, stripOffset);
+    configureControls();
     describeControls();
     setUpKeyboard();
     setButtonsAndSlidersVisible (false);
@@ -60,6 +56,12 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
 
     resized();
     startTimer (ownWriteGuardTimer, 100);
+}
+
+void MainComponent::showPicturesAtItsSize()
+{
+    picturesShown = true;
+    resized();
 }
 
 void MainComponent::startDecodingPictures()
@@ -116,7 +118,7 @@ void MainComponent::resized()
     const auto density = pixelDensityOf (*this);
 
     // A panel too small to show any artwork keeps the background it had.
-    if (width > 0 && height - menuBarHeight > 0)
+    if (picturesShown && width > 0 && height - menuBarHeight > 0)
         takeBackgrounds ({ juce::roundToInt (width * density), juce::roundToInt ((height - menuBarHeight) * density) }, density);
 
     if (menuBar != nullptr)

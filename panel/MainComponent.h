@@ -37,8 +37,19 @@ class MainComponent final : public juce::Component,
                             public juce::MultiTimer
 {
 public:
-    MainComponent (int baseWidthToUse, int baseHeightToUse, const juce::String& title);
+    /** Pictures to show are made for the panel's size as it changes; a window that gives the panel
+        its size right after building it asks for them only then, with showPicturesAtItsSize, so
+        that none is decoded or rescaled for a size the panel never shows. */
+    enum class Pictures
+    {
+        fromTheStart,
+        onceSized
+    };
+
+    MainComponent (int baseWidthToUse, int baseHeightToUse, const juce::String& title, Pictures pictures = Pictures::fromTheStart);
     ~MainComponent() override;
+
+    void showPicturesAtItsSize();
 
     //==============================================================================
     void visibilityChanged() override;
@@ -109,6 +120,7 @@ public:
 
     // Screen pixels per unit of the layout that backgroundImage was drawn for.
     double backgroundDensity = 1.0;
+    bool picturesShown = true;
 
     // Where the screen needs the artwork at another size than its own: drawn there, in the
     // background. The lit twin of backgroundImage at its size where one is embedded or drawn
@@ -206,7 +218,7 @@ private:
     void actionListenerCallback (const juce::String& message) override;
 
     //==============================================================================
-    void configureControls (const juce::Image& litImage, int stripOffset);
+    void configureControls();
     void configSlider (SliderStereoGroup* group, int x, int y, int width, int height, bool flag);
     void configureGroup (SliderStereoGroup& group, juce::Rectangle<int> base);
     void confiLabel (juce::Label* label, bool isChannelLabel);
@@ -216,7 +228,7 @@ private:
     void setUpKeyboard();
     void configureInterfaceNotes();
     void updateInterfaceNotes();
-    void cutMeterStrips (const juce::Image& litImage, int stripOffset);
+    void giveMetersTheirStrips();
     void fitButtonImages();
     void takeBackgrounds (juce::Point<int> pixels, double density);
     ArtworkAtDensity::PanelPictures picturesOnScreen (juce::Point<int> pixels);

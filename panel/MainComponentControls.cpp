@@ -67,7 +67,7 @@ juce::Image cut (const juce::Image& source, juce::Rectangle<int> area)
 } // namespace
 
 //==============================================================================
-void MainComponent::configureControls (const juce::Image& litImage, int stripOffset)
+void MainComponent::configureControls()
 {
     sliderLookAndFeel.highlightThumbSource = juce::ImageCache::getFromMemory (QUORBIN::temp_binary_data_8, QUORBIN::temp_binary_data_8Size);
     sliderLookAndFeel.normalThumbSource = juce::ImageCache::getFromMemory (QUORBIN::temp_binary_data_9, QUORBIN::temp_binary_data_9Size);
@@ -106,7 +106,7 @@ void MainComponent::configureControls (const juce::Image& litImage, int stripOff
     setSampleRateLabelText (0);
 
     configureButtons();
-    cutMeterStrips (litImage, stripOffset);
+    giveMetersTheirStrips();
     fitButtonImages();
     configureInterfaceNotes();
 }
@@ -158,15 +158,13 @@ void MainComponent::configureButtons()
     }
 }
 
-void MainComponent::cutMeterStrips (const juce::Image& litImage, int stripOffset)
+void MainComponent::giveMetersTheirStrips()
 {
     // Only the first meter is lit in the artwork, so every meter shows that one's strips.
-    const auto area = levelMeter1->getBounds().translated (0, -stripOffset);
-    const auto litStrip = cut (litImage, area);
-    const auto unlitStrip = cut (backgroundImage, area);
+    const auto strips = getMeterStrips();
 
     for (auto* meter : getMetersInChannelOrder())
-        configLevelMeter (meter, litStrip, unlitStrip);
+        configLevelMeter (meter, strips.lit, strips.unlit);
 }
 
 void MainComponent::configLevelMeter (LevelMeter2* meter, const juce::Image& litStrip, const juce::Image& unlitStrip)
@@ -184,8 +182,12 @@ void MainComponent::fitButtonImages()
 {
     // A button scaling its own pictures picks single pixels, which turns a small M into an N: each
     // gets the artwork under it as the whole artwork is filtered down to the panel's size.
+    // Until the panel shows its pictures there is nothing to cut from.
+    if (backgroundImage.isNull())
+        return;
+
     const auto transparent = juce::Colours::transparentBlack;
-    const auto lit = getLitBackground();
+    const auto lit = litBackgroundOnScreen.isValid() ? juce::Image() : getLitBackground();
 
     for (auto* button : getButtonsInPanelOrder())
     {

@@ -7,9 +7,11 @@
 
 void startDecodingBackgrounds()
 {
-    // The half-size pair first: a first start shows it before anything else.
+    // What a first start shows first: the half-size pair and the meters' strips.
     startDecodingPicture (QUORBIN::temp_binary_data_10, QUORBIN::temp_binary_data_10Size);
     startDecodingPicture (QUORBIN::temp_binary_data_11, QUORBIN::temp_binary_data_11Size);
+    startDecodingPicture (QUORBIN::temp_binary_data_12, QUORBIN::temp_binary_data_12Size);
+    startDecodingPicture (QUORBIN::temp_binary_data_13, QUORBIN::temp_binary_data_13Size);
     startDecodingPicture (QUORBIN::temp_binary_data_2, QUORBIN::temp_binary_data_2Size);
     startDecodingPicture (QUORBIN::temp_binary_data_3, QUORBIN::temp_binary_data_3Size);
 }
@@ -34,6 +36,12 @@ ArtworkAtDensity::PanelPictures getBackgroundsEmbeddedAt (juce::Point<int> pixel
                  getDecodedPicture (QUORBIN::temp_binary_data_11, QUORBIN::temp_binary_data_11Size) };
 
     return {};
+}
+
+ArtworkAtDensity::PanelPictures getMeterStrips()
+{
+    return { getDecodedPicture (QUORBIN::temp_binary_data_13, QUORBIN::temp_binary_data_13Size),
+             getDecodedPicture (QUORBIN::temp_binary_data_12, QUORBIN::temp_binary_data_12Size) };
 }
 
 juce::Image rescaleBackground (const juce::Image& source, int width, int height)

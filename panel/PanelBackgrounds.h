@@ -13,5 +13,8 @@ juce::Image getLitBackground();
     size, so that they need no rescale there; null images at any other size. */
 ArtworkAtDensity::PanelPictures getBackgroundsEmbeddedAt (juce::Point<int> pixels);
 
+/** The first meter's strips of the two backgrounds at their own size, embedded on their own. */
+ArtworkAtDensity::PanelPictures getMeterStrips();
+
 /** The embedded image rescaled with high quality; a null image when the size is empty. */
 juce::Image rescaleBackground (const juce::Image& source, int width, int height);

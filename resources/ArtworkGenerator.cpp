@@ -51,7 +51,7 @@ bool writeArtwork (const juce::File& folder, const juce::File& regularFace, cons
     const auto half = [] (const juce::Image& panel)
     { return rescaleCleanly (panel, PanelArtwork::halfWidth, PanelArtwork::halfHeight); };
 
-    return writePng (folder, 2, unlitPanel) && writePng (folder, 3, litPanel) && writePng (folder, 10, half (unlitPanel)) && writePng (folder, 11, half (litPanel)) && writePng (folder, 4, AboutArtwork::drawCloseButton (juce::Image::RGB, false)) && writePng (folder, 5, AboutArtwork::drawCloseButton (juce::Image::ARGB, true)) && writePng (folder, 6, AboutArtwork::drawBackground()) && writePng (folder, 8, KnobArtwork::drawHighlighted()) && writePng (folder, 9, KnobArtwork::drawNormal());
+    return writePng (folder, 2, unlitPanel) && writePng (folder, 3, litPanel) && writePng (folder, 10, half (unlitPanel)) && writePng (folder, 11, half (litPanel)) && writePng (folder, 12, litPanel.getClippedImage (PanelArtwork::firstMeterStrip)) && writePng (folder, 13, unlitPanel.getClippedImage (PanelArtwork::firstMeterStrip)) && writePng (folder, 4, AboutArtwork::drawCloseButton (juce::Image::RGB, false)) && writePng (folder, 5, AboutArtwork::drawCloseButton (juce::Image::ARGB, true)) && writePng (folder, 6, AboutArtwork::drawBackground()) && writePng (folder, 8, KnobArtwork::drawHighlighted()) && writePng (folder, 9, KnobArtwork::drawNormal());
 }
 
 // One file per size, named after it: icon_16.png and so on.

@@ -14,6 +14,10 @@ constexpr int height = 584;
 constexpr int halfWidth = width / 2;
 constexpr int halfHeight = height / 2;
 
+// Where the first meter stands in the artwork: every meter shows its strips, unlit and lit, which
+// are embedded on their own too, so that a panel shown at another size needs no full-size picture.
+inline const juce::Rectangle<int> firstMeterStrip { 39, 100, 18, 292 };
+
 // Drawn at a size of its own in pixels, as a screen that shows the panel larger or smaller needs
 // it: every line and letter at that size, not a picture of another size stretched.
 juce::Image drawUnlit (juce::Point<int> size = { width, height });

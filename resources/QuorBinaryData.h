@@ -23,6 +23,10 @@ extern const char temp_binary_data_10[]; // panel background, every control unli
 extern const int temp_binary_data_10Size;
 extern const char temp_binary_data_11[]; // panel background, every control lit, at half size, 374 x 292
 extern const int temp_binary_data_11Size;
+extern const char temp_binary_data_12[]; // the first meter's strip of the lit background, 18 x 292
+extern const int temp_binary_data_12Size;
+extern const char temp_binary_data_13[]; // the first meter's strip of the unlit background, 18 x 292
+extern const int temp_binary_data_13Size;
 extern const char panel_typeface[]; // the panel's text face, JUCE's typeface format, gzipped
 extern const int panel_typefaceSize;
 extern const char panel_typeface_bold[]; // the artwork's bold face, drawn at other densities, the same format

@@ -196,6 +196,58 @@ TEST_F (PanelAtTheFirstStartsSize, EveryMeterShowsItsOwnStripRescaledToItsSize)
     }
 }
 
+/** The panel as its window builds it, to show its pictures only once the window has sized it. */
+class PanelSizedByItsWindow : public PanelTest
+{
+protected:
+    void SetUp() override
+    {
+        machine->detachUsbDevice (pelvanoHid);
+        startPanel ({}, MainComponent::Pictures::onceSized);
+    }
+
+    void expectEveryButtonToShow (const ArtworkAtDensity::PanelPictures& artwork) const
+    {
+        for (auto* buttons : { &panel->muteButtons, &panel->linkButtons })
+        {
+            for (auto* button : *buttons)
+            {
+                const auto area = button->getBounds().translated (0, -panel->menuBarHeight);
+                EXPECT_TRUE (sameImages (button->getNormalImage(), artwork.unlit.getClippedImage (area))) << button->getName();
+                EXPECT_TRUE (sameImages (button->getDownImage(), artwork.lit.getClippedImage (area))) << button->getName();
+            }
+        }
+    }
+};
+
+TEST_F (PanelSizedByItsWindow, MakesNoPictureForTheBaseSizeItIsBuiltAt)
+{
+    EXPECT_TRUE (panel->backgroundImage.isNull());
+
+    for (auto* buttons : { &panel->muteButtons, &panel->linkButtons })
+        for (auto* button : *buttons)
+            EXPECT_TRUE (button->getNormalImage().isNull()) << button->getName();
+}
+
+TEST_F (PanelSizedByItsWindow, ShowsThePicturesEmbeddedForTheFirstStartsSizeWhenGivenIt)
+{
+    panel->setSize (374, 292 + panel->menuBarHeight);
+    panel->showPicturesAtItsSize();
+
+    const auto embedded = getBackgroundsEmbeddedAt ({ 374, 292 });
+    EXPECT_TRUE (panel->backgroundImage == embedded.unlit);
+    expectEveryButtonToShow (embedded);
+}
+
+// A saved place at the base size gives the panel no new size: the pictures must come all the same.
+TEST_F (PanelSizedByItsWindow, ShowsItsPicturesAtTheSizeItWasBuiltAtWhenTheWindowKeepsIt)
+{
+    panel->showPicturesAtItsSize();
+
+    EXPECT_TRUE (panel->backgroundImage == getUnlitBackground());
+    expectEveryButtonToShow ({ getUnlitBackground(), getLitBackground() });
+}
+
 struct RateTextCase
 {
     double rate;

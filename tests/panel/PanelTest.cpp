@@ -45,9 +45,9 @@ void PanelTest::storeSettings (std::initializer_list<std::pair<const char*, cons
     storeSettings (pairs);
 }
 
-void PanelTest::startPanel (const std::function<void()>& beforeTheMessageLoopRuns)
+void PanelTest::startPanel (const std::function<void()>& beforeTheMessageLoopRuns, MainComponent::Pictures pictures)
 {
-    panel = std::make_unique<MainComponent> (748, 584, "Pelvano v2.0.0.0");
+    panel = std::make_unique<MainComponent> (748, 584, "Pelvano v2.0.0.0", pictures);
     panel->addListener (&menuRebuilds);
 
     if (beforeTheMessageLoopRuns != nullptr)

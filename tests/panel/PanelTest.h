@@ -28,7 +28,8 @@ protected:
     /** Builds the panel and, when the interface is plugged in, waits until it has arrived and
         every write and message that followed have been handled. What is given runs right after
         the panel is built, before the message loop does, as the application's own start does. */
-    void startPanel (const std::function<void()>& beforeTheMessageLoopRuns = {});
+    void startPanel (const std::function<void()>& beforeTheMessageLoopRuns = {},
+                     MainComponent::Pictures pictures = MainComponent::Pictures::fromTheStart);
 
     /** Soon after an arrival the panel answers another program's volume change with its stored
         state (that program restoring what it saved): a test of how the panel follows one runs

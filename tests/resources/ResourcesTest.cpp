@@ -28,6 +28,8 @@ const Resource resources[] {
     { "temp_binary_data_9", QUORBIN::temp_binary_data_9, QUORBIN::temp_binary_data_9Size, 22, 33, false },
     { "temp_binary_data_10", QUORBIN::temp_binary_data_10, QUORBIN::temp_binary_data_10Size, 374, 292, false },
     { "temp_binary_data_11", QUORBIN::temp_binary_data_11, QUORBIN::temp_binary_data_11Size, 374, 292, false },
+    { "temp_binary_data_12", QUORBIN::temp_binary_data_12, QUORBIN::temp_binary_data_12Size, 18, 292, false },
+    { "temp_binary_data_13", QUORBIN::temp_binary_data_13, QUORBIN::temp_binary_data_13Size, 18, 292, false },
 };
 
 juce::Image load (const char* data, int size)
