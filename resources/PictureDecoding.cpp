@@ -2,6 +2,8 @@
 
 #include "resources/RgbPngDecoding.h"
 
+#include <juce_events/juce_events.h>
+
 #include <future>
 #include <map>
 #include <mutex>
@@ -10,17 +12,35 @@ namespace
 {
 std::mutex decodingsLock;
 
-// Entries leave as soon as they are collected, so no picture outlives JUCE's shutdown in here.
+/** The decodings started and not yet collected. A start may never ask for some of them (the
+    half-size pictures where the window opens at another size): JUCE deletes them at its end,
+    so that no picture outlives it in here. */
+class StartedDecodings final : private juce::DeletedAtShutdown
+{
+public:
+    ~StartedDecodings() override { clearSingletonInstance(); }
+
+    std::map<const void*, std::future<juce::Image>> started;
+
+    JUCE_DECLARE_SINGLETON (StartedDecodings, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (StartedDecodings)
+
 std::map<const void*, std::future<juce::Image>>& decodings()
 {
-    static std::map<const void*, std::future<juce::Image>> started;
-    return started;
+    return StartedDecodings::getInstance()->started;
+}
+
+// The key ImageCache::getFromMemory gives the picture, so that its callers share this one.
+juce::int64 cacheKeyOf (const void* data)
+{
+    return (juce::int64) (juce::pointer_sized_int) data;
 }
 
 juce::Image decode (const void* data, int size)
 {
-    // The key ImageCache::getFromMemory gives the picture, so that its callers share this one.
-    const auto key = (juce::int64) (juce::pointer_sized_int) data;
+    const auto key = cacheKeyOf (data);
 
     if (auto cached = juce::ImageCache::getFromHashCode (key); cached.isValid())
         return cached;
@@ -37,6 +57,10 @@ juce::Image decode (const void* data, int size)
 
 void startDecodingPicture (const void* data, int size)
 {
+    // A picture decoded before needs no thread to be found in the cache.
+    if (juce::ImageCache::getFromHashCode (cacheKeyOf (data)).isValid())
+        return;
+
     const std::lock_guard<std::mutex> guard (decodingsLock);
     auto& started = decodings();
 

@@ -6,6 +6,7 @@
 
     A picture whose decoding has been started is handed to the first caller of getDecodedPicture once
     it is ready; every other call decodes through JUCE's image cache, as ImageCache::getFromMemory does.
+    A picture already in that cache starts no decoding.
 */
 void startDecodingPicture (const void* data, int size);
 

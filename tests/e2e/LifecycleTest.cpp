@@ -79,6 +79,27 @@ INSTANTIATE_TEST_SUITE_P (Environments, WithoutADisplay,
                           [] (const auto& info)
                           { return std::string (info.param.name); });
 
+class Ending : public EndToEndTest
+{
+};
+
+// A start at the full size never shows the pictures decoded for a first start's half size.
+TEST_F (Ending, APanelStartedAtFullSizeLeavesNoPictureBehind)
+{
+    juce::StringPairArray values;
+    values.set ("WindowPosition", "100 100 748 608");
+    writeSettings (values);
+
+    auto& panel = startPanelIn (makeEnvironment(), PanelProcess::ErrorOutput::kept);
+    panelWindow = windows.waitForWindow (windowTitle, 20000);
+    ASSERT_NE (panelWindow, 0u) << "the panel's window did not appear";
+    ASSERT_TRUE (waitForControls (panelWindow)) << "the controls never showed";
+
+    panel.sendSignal (SIGTERM);
+    EXPECT_EQ (panel.waitForExit (livenessTimeoutMs), std::optional<int> (0));
+    EXPECT_FALSE (panel.readErrorOutput().contains ("Leaked objects")) << panel.readErrorOutput();
+}
+
 class QuitSignal : public EndToEndTest, public ::testing::WithParamInterface<int>
 {
 protected:
