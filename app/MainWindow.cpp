@@ -31,12 +31,14 @@ PelvanoApplication::MainWindow::MainWindow (const juce::String& title) :
 
     setResizable (true, true);
     restorePosition (windowState, menuBarHeight);
-    panel->showPicturesAtItsSize();
     windowManagerResizes = std::make_unique<WindowManagerResizeConstrainer> (*this, *constrainer);
 
     // Added to the desktop only now: switching a window on the desktop to the native title bar
     // maps it for a moment, which flashed an empty window in the corner of the screen.
     addToDesktop();
+
+    // Only on the desktop does the panel know the density its pictures are shown at.
+    panel->showPicturesAtItsSize();
     windowManagerLimits = std::make_unique<WindowManagerLimits> (*this,
                                                                  juce::Point<int> (constrainer->getMinimumWidth(), constrainer->getMinimumHeight() + menuBarHeight),
                                                                  juce::Point<int> (constrainer->getMaximumWidth(), constrainer->getMaximumHeight() + menuBarHeight));

@@ -43,6 +43,11 @@ MainComponent::MainComponent (int baseWidthToUse, int baseHeightToUse, const juc
 
     // The artwork keeps its own size below the strip, so the strip takes no share of the layout.
     startDecodingPictures();
+
+    // A panel built at its base size shows the full-size pictures at once; a window with a saved
+    // place seldom gives it the first start's half size.
+    if (picturesShown || appProperties.getUserSettings()->containsKey (windowPositionKey))
+        startDecodingFullSizeBackgrounds();
     baseWidth = baseWidthToUse;
     baseHeight = baseHeightToUse;
     setSize (baseWidthToUse, menuBarHeight + baseHeightToUse);

@@ -12,6 +12,10 @@ void startDecodingBackgrounds()
     startDecodingPicture (QUORBIN::temp_binary_data_11, QUORBIN::temp_binary_data_11Size);
     startDecodingPicture (QUORBIN::temp_binary_data_12, QUORBIN::temp_binary_data_12Size);
     startDecodingPicture (QUORBIN::temp_binary_data_13, QUORBIN::temp_binary_data_13Size);
+}
+
+void startDecodingFullSizeBackgrounds()
+{
     startDecodingPicture (QUORBIN::temp_binary_data_2, QUORBIN::temp_binary_data_2Size);
     startDecodingPicture (QUORBIN::temp_binary_data_3, QUORBIN::temp_binary_data_3Size);
 }
@@ -29,7 +33,11 @@ juce::Image getLitBackground()
 ArtworkAtDensity::PanelPictures getBackgroundsEmbeddedAt (juce::Point<int> pixels)
 {
     if (pixels == juce::Point<int> (PanelArtwork::width, PanelArtwork::height))
+    {
+        // Side by side where a start did not decode them early.
+        startDecodingFullSizeBackgrounds();
         return { getUnlitBackground(), getLitBackground() };
+    }
 
     if (pixels == juce::Point<int> (PanelArtwork::halfWidth, PanelArtwork::halfHeight))
         return { getDecodedPicture (QUORBIN::temp_binary_data_10, QUORBIN::temp_binary_data_10Size),

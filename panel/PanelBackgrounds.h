@@ -4,8 +4,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** The two embedded panel backgrounds, decoded once and cached by JUCE's image cache. */
+/** The two embedded panel backgrounds, decoded once and cached by JUCE's image cache. Decoding
+    starts early for what a first start shows, the half-size pair and the meters' strips, and for
+    the full-size pair only where asked, since a first start need not decode it at all. */
 void startDecodingBackgrounds();
+void startDecodingFullSizeBackgrounds();
 juce::Image getUnlitBackground();
 juce::Image getLitBackground();
 
