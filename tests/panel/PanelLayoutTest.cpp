@@ -151,6 +151,20 @@ TEST_F (PanelLayout, EveryMeterShowsTheStripsOfTheFirstMetersPlace)
     }
 }
 
+/** Every button's pictures are the artwork's pixels under it, unlit and lit. */
+void expectEveryButtonToShow (const MainComponent& panel, const ArtworkAtDensity::PanelPictures& artwork)
+{
+    for (auto* buttons : { &panel.muteButtons, &panel.linkButtons })
+    {
+        for (auto* button : *buttons)
+        {
+            const auto area = button->getBounds().translated (0, -panel.menuBarHeight);
+            EXPECT_TRUE (sameImages (button->getNormalImage(), artwork.unlit.getClippedImage (area))) << button->getName();
+            EXPECT_TRUE (sameImages (button->getDownImage(), artwork.lit.getClippedImage (area))) << button->getName();
+        }
+    }
+}
+
 /** The panel at the size a first start opens at, half the artwork below the strip. */
 class PanelAtTheFirstStartsSize : public PanelLayout
 {
@@ -174,15 +188,7 @@ TEST_F (PanelAtTheFirstStartsSize, ShowsTheBackgroundEmbeddedAtThatSizeItselfWit
 
 TEST_F (PanelAtTheFirstStartsSize, EveryButtonShowsTheEmbeddedHalfSizeArtworkUnderIt)
 {
-    for (auto* buttons : { &panel->muteButtons, &panel->linkButtons })
-    {
-        for (auto* button : *buttons)
-        {
-            const auto area = button->getBounds().translated (0, -panel->menuBarHeight);
-            EXPECT_TRUE (sameImages (button->getNormalImage(), embedded.unlit.getClippedImage (area))) << button->getName();
-            EXPECT_TRUE (sameImages (button->getDownImage(), embedded.lit.getClippedImage (area))) << button->getName();
-        }
-    }
+    expectEveryButtonToShow (*panel, embedded);
 }
 
 // A strip cut from the half-size background instead moves the meter's lights by a pixel.
@@ -205,19 +211,6 @@ protected:
         machine->detachUsbDevice (pelvanoHid);
         startPanel ({}, MainComponent::Pictures::onceSized);
     }
-
-    void expectEveryButtonToShow (const ArtworkAtDensity::PanelPictures& artwork) const
-    {
-        for (auto* buttons : { &panel->muteButtons, &panel->linkButtons })
-        {
-            for (auto* button : *buttons)
-            {
-                const auto area = button->getBounds().translated (0, -panel->menuBarHeight);
-                EXPECT_TRUE (sameImages (button->getNormalImage(), artwork.unlit.getClippedImage (area))) << button->getName();
-                EXPECT_TRUE (sameImages (button->getDownImage(), artwork.lit.getClippedImage (area))) << button->getName();
-            }
-        }
-    }
 };
 
 TEST_F (PanelSizedByItsWindow, MakesNoPictureForTheBaseSizeItIsBuiltAt)
@@ -236,7 +229,7 @@ TEST_F (PanelSizedByItsWindow, ShowsThePicturesEmbeddedForTheFirstStartsSizeWhen
 
     const auto embedded = getBackgroundsEmbeddedAt ({ 374, 292 });
     EXPECT_TRUE (panel->backgroundImage == embedded.unlit);
-    expectEveryButtonToShow (embedded);
+    expectEveryButtonToShow (*panel, embedded);
 }
 
 // A saved place at the base size gives the panel no new size: the pictures must come all the same.
@@ -245,7 +238,7 @@ TEST_F (PanelSizedByItsWindow, ShowsItsPicturesAtTheSizeItWasBuiltAtWhenTheWindo
     panel->showPicturesAtItsSize();
 
     EXPECT_TRUE (panel->backgroundImage == getUnlitBackground());
-    expectEveryButtonToShow ({ getUnlitBackground(), getLitBackground() });
+    expectEveryButtonToShow (*panel, { getUnlitBackground(), getLitBackground() });
 }
 
 struct RateTextCase
