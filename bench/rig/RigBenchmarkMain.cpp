@@ -166,7 +166,6 @@ int measureWithoutMusic (FigureTable& table, BenchRig& rig, ProgramRuns& runs, c
     return 0;
 }
 
-
 /** Every figure of the rig, in the order that keeps each away from the others' processes. */
 int measure (BenchRig& rig, XServer& server, int rounds, int seconds, int repeats)
 {
