@@ -5,7 +5,7 @@
 #   taskset -c 12-14 tools/run-benchmarks.sh    the same, kept to three processors of a shared machine
 # PELVANO_BUILD_JOBS limits the build's parallel jobs; PELVANO_BENCH_RUNS the start-up runs (10);
 # PELVANO_BENCH_REPEATS the rounds of the rig's idle and music figures (3).
-# PELVANO_RIG_FIGURES=music runs only the rig's figure with music (for PelvanoRigBenchmarks alone).
+# PELVANO_RIG_FIGURES=music or start-up runs only that figure of the rig (for PelvanoRigBenchmarks alone).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 

@@ -107,15 +107,25 @@ int fail (const std::string& reason)
     return 1;
 }
 
+/** PELVANO_RIG_FIGURES=music or start-up measures that figure alone: the others take minutes. */
+bool onlyFigure (const std::string& name)
+{
+    const auto* figures = std::getenv ("PELVANO_RIG_FIGURES");
+    return figures != nullptr && figures == name;
+}
+
 /** The write latency, the start-up and the idle figures. */
 int measureWithoutMusic (FigureTable& table, BenchRig& rig, ProgramRuns& runs, const Program& panel, int rounds, int seconds, int repeats)
 {
-    const auto latency = measureRigWriteLatency (moves);
+    if (! onlyFigure ("start-up"))
+    {
+        const auto latency = measureRigWriteLatency (moves);
 
-    if (! latency.has_value())
-        return fail ("the panel did not bind the rig's Pelvano, or a write never showed on the card");
+        if (! latency.has_value())
+            return fail ("the panel did not bind the rig's Pelvano, or a write never showed on the card");
 
-    addWriteLatencyFigures (table, *latency);
+        addWriteLatencyFigures (table, *latency);
+    }
 
     // Every program on the rig's environment, the empty window too: umockdev's preload is the rig's.
     auto environment = rig.getProgramEnvironment();
@@ -129,6 +139,9 @@ int measureWithoutMusic (FigureTable& table, BenchRig& rig, ProgramRuns& runs, c
         return fail ("a window never showed its content on the rig");
 
     addStartFigure (table, *starts);
+
+    if (onlyFigure ("start-up"))
+        return 0;
 
     // At silence the sink is suspended before the seconds are counted, and still after them.
     const auto sinkSuspended = [&rig]
@@ -153,13 +166,6 @@ int measureWithoutMusic (FigureTable& table, BenchRig& rig, ProgramRuns& runs, c
     return 0;
 }
 
-/** PELVANO_RIG_FIGURES=music measures the figure with music alone: the others take minutes. */
-bool onlyMusic()
-{
-    const auto* figures = std::getenv ("PELVANO_RIG_FIGURES");
-    return figures != nullptr && std::string (figures) == "music";
-}
-
 /** Every figure of the rig, in the order that keeps each away from the others' processes. */
 int measure (BenchRig& rig, XServer& server, int rounds, int seconds, int repeats)
 {
@@ -171,10 +177,16 @@ int measure (BenchRig& rig, XServer& server, int rounds, int seconds, int repeat
     const auto panel = panelProgram (environment);
     ProgramRuns runs (server);
 
-    if (! onlyMusic())
+    if (! onlyFigure ("music"))
     {
         if (const auto result = measureWithoutMusic (table, rig, runs, panel, rounds, seconds, repeats); result != 0)
             return result;
+    }
+
+    if (onlyFigure ("start-up"))
+    {
+        table.print();
+        return 0;
     }
 
     std::vector<MusicFigures> music;

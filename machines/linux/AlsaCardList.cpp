@@ -1,5 +1,6 @@
 #include "machines/linux/AlsaCardList.h"
 
+#include "machines/linux/AlsaControlNames.h"
 #include "machines/linux/MissingPieces.h"
 
 #include <alsa/asoundlib.h>
@@ -19,11 +20,6 @@ namespace platform
 {
 namespace
 {
-struct HintsDeleter
-{
-    void operator() (void** hints) const { snd_device_name_free_hint (hints); }
-};
-
 struct ControlDeleter
 {
     void operator() (snd_ctl_t* control) const { snd_ctl_close (control); }
@@ -44,26 +40,37 @@ struct UdevDeviceDeleter
     void operator() (udev_device* device) const { udev_device_unref (device); }
 };
 
-std::vector<std::string> controlNames()
+struct ConfigReference
 {
-    void** hints = nullptr;
+    void operator() (snd_config_t* config) const { snd_config_unref (config); }
+};
 
-    if (snd_device_name_hint (-1, "ctl", &hints) < 0)
-        return {};
-
-    const std::unique_ptr<void*, HintsDeleter> owned (hints);
+/** The kernel's cards by their control devices, in the order of their indices. */
+std::vector<std::string> kernelControlNames()
+{
     std::vector<std::string> names;
 
-    for (auto** hint = hints; *hint != nullptr; ++hint)
-    {
-        if (char* name = snd_device_name_get_hint (*hint, "NAME"))
-        {
-            names.emplace_back (name);
-            std::free (name);
-        }
-    }
+    for (const auto index : findKernelCardIndices ("/dev/snd"))
+        names.push_back ("hw:" + std::to_string (index));
 
     return names;
+}
+
+/** The cards the ALSA configuration defines as control devices of their own, in its order. */
+std::vector<std::string> configuredControlNames()
+{
+    snd_config_t* top = nullptr;
+
+    if (snd_config_update_ref (&top) < 0)
+        return {};
+
+    const std::unique_ptr<snd_config_t, ConfigReference> configuration (top);
+    return findConfiguredControls (*configuration);
+}
+
+bool isKernelName (const std::string& controlName)
+{
+    return controlName.rfind ("hw:", 0) == 0;
 }
 
 std::optional<AlsaCardIdentity> readIdentity (const std::string& controlName, MissingPieces& missing)
@@ -72,7 +79,8 @@ std::optional<AlsaCardIdentity> readIdentity (const std::string& controlName, Mi
 
     if (const auto error = snd_ctl_open (&opened, controlName.c_str(), SND_CTL_NONBLOCK); error < 0)
     {
-        if (error == -EACCES || error == -EPERM)
+        // The kernel's cards are told by their device files (checkDeviceAccess), once.
+        if ((error == -EACCES || error == -EPERM) && ! isKernelName (controlName))
             missing.reportInTheWay ("no access to the sound devices (" + controlName + ": " + snd_strerror (error) + ")", "their cards are not listed");
 
         return std::nullopt;
@@ -86,8 +94,9 @@ std::optional<AlsaCardIdentity> readIdentity (const std::string& controlName, Mi
         return std::nullopt;
 
     AlsaCardIdentity identity;
-    identity.controlName = controlName;
     identity.id = snd_ctl_card_info_get_id (info);
+    // A kernel card is named by its id, which stays with it when its index changes.
+    identity.controlName = isKernelName (controlName) ? "hw:CARD=" + identity.id : controlName;
     identity.driver = snd_ctl_card_info_get_driver (info);
     identity.name = snd_ctl_card_info_get_name (info);
     identity.longName = snd_ctl_card_info_get_longname (info);
@@ -98,11 +107,6 @@ std::optional<AlsaCardIdentity> readIdentity (const std::string& controlName, Mi
 bool isSameCard (const AlsaCardIdentity& a, const AlsaCardIdentity& b)
 {
     return std::tie (a.index, a.id, a.driver, a.longName) == std::tie (b.index, b.id, b.driver, b.longName);
-}
-
-bool isKernelName (const std::string& controlName)
-{
-    return controlName.rfind ("hw:", 0) == 0;
 }
 
 /** The card's sysfs node gives it a UID that stays with the port it is plugged into, and the
@@ -152,7 +156,13 @@ std::vector<AlsaCard> findAlsaCards (MissingPieces& missing)
     std::vector<AlsaCard> cards;
     checkDeviceAccess (missing);
 
-    for (const auto& name : controlNames())
+    // The kernel's cards come from their device files, not from ALSA's name hints, which read
+    // the whole configuration a second time and try every possible card index.
+    auto names = configuredControlNames();
+    const auto kernelNames = kernelControlNames();
+    names.insert (names.end(), kernelNames.begin(), kernelNames.end());
+
+    for (const auto& name : names)
     {
         const auto identity = readIdentity (name, missing);
 
@@ -164,8 +174,8 @@ std::vector<AlsaCard> findAlsaCards (MissingPieces& missing)
 
         if (known == cards.end())
             cards.push_back ({ *identity, {}, {}, {}, {}, {} });
-        else if (isKernelName (name) && ! isKernelName (known->identity.controlName))
-            known->identity.controlName = name;
+        else if (isKernelName (identity->controlName) && ! isKernelName (known->identity.controlName))
+            known->identity.controlName = identity->controlName;
     }
 
     const std::unique_ptr<udev, UdevDeleter> context (udev_new());
