@@ -55,7 +55,12 @@ read -r display <&3
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
 # Two tests more than processors: most of a test's time is spent waiting for a panel, a rig or an
-# X server, and the end-to-end ones reserve two places each, so on a small machine two places
-# more keep the processors busy; on a large one more would only load the timing-sensitive cases.
+# X server, and the end-to-end ones reserve two places each, so on a small machine the extra places
+# keep the processors busy; on a large one more would only load the timing-sensitive cases. A plain
+# run takes eight at the least, as a package build reserves four (on two processors eight places
+# ran the plain suite in about three quarters of the time four took). A sanitized build is several
+# times slower, and there eight places on two processors starved the stress cases of their turn.
+jobs=$(($(nproc) + 2))
+[ -n "$sanitize" ] || [ "$jobs" -ge 8 ] || jobs=8
 cd "$folder"
-DISPLAY=":$display" ctest --output-on-failure -j "$(($(nproc) + 2))" "${ctest_args[@]}" "$@"
+DISPLAY=":$display" ctest --output-on-failure -j "$jobs" "${ctest_args[@]}" "$@"
