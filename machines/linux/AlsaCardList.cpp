@@ -1,4 +1,5 @@
 #include "machines/linux/AlsaCardList.h"
+#include "machines/linux/AlsaHandles.h"
 
 #include "machines/linux/AlsaControlNames.h"
 #include "machines/linux/MissingPieces.h"
@@ -20,16 +21,6 @@ namespace platform
 {
 namespace
 {
-struct ControlDeleter
-{
-    void operator() (snd_ctl_t* control) const { snd_ctl_close (control); }
-};
-
-struct DirectoryDeleter
-{
-    void operator() (DIR* directory) const { closedir (directory); }
-};
-
 struct UdevDeleter
 {
     void operator() (udev* context) const { udev_unref (context); }

@@ -1,4 +1,5 @@
 #include "machines/linux/AlsaControlNames.h"
+#include "machines/linux/AlsaHandles.h"
 
 #include <alsa/asoundlib.h>
 
@@ -13,16 +14,6 @@ namespace platform
 {
 namespace
 {
-struct DirectoryDeleter
-{
-    void operator() (DIR* directory) const { closedir (directory); }
-};
-
-struct ConfigDeleter
-{
-    void operator() (snd_config_t* config) const { snd_config_delete (config); }
-};
-
 /** The card index of a control device's file name, or -1. */
 int cardIndexOf (const char* fileName)
 {

@@ -1,4 +1,5 @@
 #include "machines/linux/AlsaStreams.h"
+#include "machines/linux/AlsaHandles.h"
 
 #include <alsa/asoundlib.h>
 
@@ -12,16 +13,6 @@ namespace platform
 {
 namespace
 {
-struct ControlDeleter
-{
-    void operator() (snd_ctl_t* control) const { snd_ctl_close (control); }
-};
-
-struct DirectoryDeleter
-{
-    void operator() (DIR* directory) const { closedir (directory); }
-};
-
 std::string procFolderOf (int cardIndex)
 {
     return "/proc/asound/card" + std::to_string (cardIndex);

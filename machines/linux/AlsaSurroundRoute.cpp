@@ -1,4 +1,5 @@
 #include "machines/linux/AlsaSurroundRoute.h"
+#include "machines/linux/AlsaHandles.h"
 
 #include <alsa/asoundlib.h>
 
@@ -21,11 +22,6 @@ const linuxaudio::SurroundRoute& surroundRouteOf (const linuxaudio::NodeProperti
 
 namespace
 {
-struct ConfigDeleter
-{
-    void operator() (snd_config_t* config) const { snd_config_delete (config); }
-};
-
 using Config = std::unique_ptr<snd_config_t, ConfigDeleter>;
 
 Config loadConfig (const std::string& path)

@@ -1,4 +1,5 @@
 #include "machines/linux/AlsaControlNames.h"
+#include "machines/linux/AlsaHandles.h"
 
 #include <alsa/asoundlib.h>
 #include <cstdlib>
@@ -9,12 +10,7 @@
 
 namespace
 {
-struct ConfigDeleter
-{
-    void operator() (snd_config_t* config) const { snd_config_delete (config); }
-};
-
-using Configuration = std::unique_ptr<snd_config_t, ConfigDeleter>;
+using Configuration = std::unique_ptr<snd_config_t, platform::ConfigDeleter>;
 
 Configuration parse (const std::string& text)
 {
