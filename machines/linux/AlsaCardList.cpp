@@ -1,7 +1,7 @@
 #include "machines/linux/AlsaCardList.h"
-#include "machines/linux/AlsaHandles.h"
 
 #include "machines/linux/AlsaControlNames.h"
+#include "machines/linux/AlsaHandles.h"
 #include "machines/linux/MissingPieces.h"
 
 #include <alsa/asoundlib.h>
@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -36,15 +35,22 @@ struct ConfigReference
     void operator() (snd_config_t* config) const { snd_config_unref (config); }
 };
 
-/** The kernel's cards by their control devices, in the order of their indices. */
-std::vector<std::string> kernelControlNames()
+const std::string kernelDeviceFolder = "/dev/snd";
+
+/** Tells the missing pieces of the first of these kernel cards whose control device the user
+    may not open. */
+void checkDeviceAccess (const std::vector<int>& kernelCards, MissingPieces& missing)
 {
-    std::vector<std::string> names;
+    for (const auto index : kernelCards)
+    {
+        const auto path = kernelDeviceFolder + "/controlC" + std::to_string (index);
 
-    for (const auto index : findKernelCardIndices ("/dev/snd"))
-        names.push_back ("hw:" + std::to_string (index));
-
-    return names;
+        if (::access (path.c_str(), R_OK | W_OK) != 0)
+        {
+            missing.reportInTheWay ("no access to the sound devices (" + path + ": " + std::strerror (errno) + ")", "their cards are not listed");
+            return;
+        }
+    }
 }
 
 /** The cards the ALSA configuration defines as control devices of their own, in its order. */
@@ -124,34 +130,21 @@ void placeInSysfs (AlsaCard& card, udev* context)
 
 void checkDeviceAccess (MissingPieces& missing)
 {
-    const std::string folder = "/dev/snd";
-    const std::unique_ptr<DIR, DirectoryDeleter> devices (opendir (folder.c_str()));
-
-    if (devices == nullptr)
-        return;
-
-    while (const auto* entry = readdir (devices.get()))
-    {
-        const auto path = folder + "/" + entry->d_name;
-
-        if (std::string (entry->d_name).rfind ("controlC", 0) == 0 && ::access (path.c_str(), R_OK | W_OK) != 0)
-        {
-            missing.reportInTheWay ("no access to the sound devices (" + path + ": " + std::strerror (errno) + ")", "their cards are not listed");
-            return;
-        }
-    }
+    checkDeviceAccess (findKernelCardIndices (kernelDeviceFolder), missing);
 }
 
 std::vector<AlsaCard> findAlsaCards (MissingPieces& missing)
 {
     std::vector<AlsaCard> cards;
-    checkDeviceAccess (missing);
+    const auto kernelCards = findKernelCardIndices (kernelDeviceFolder);
+    checkDeviceAccess (kernelCards, missing);
 
     // The kernel's cards come from their device files, not from ALSA's name hints, which read
     // the whole configuration a second time and try every possible card index.
     auto names = configuredControlNames();
-    const auto kernelNames = kernelControlNames();
-    names.insert (names.end(), kernelNames.begin(), kernelNames.end());
+
+    for (const auto index : kernelCards)
+        names.push_back ("hw:" + std::to_string (index));
 
     for (const auto& name : names)
     {

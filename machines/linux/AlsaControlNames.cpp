@@ -1,4 +1,5 @@
 #include "machines/linux/AlsaControlNames.h"
+
 #include "machines/linux/AlsaHandles.h"
 
 #include <alsa/asoundlib.h>

@@ -1,4 +1,5 @@
 #include "machines/linux/AlsaStreams.h"
+
 #include "machines/linux/AlsaHandles.h"
 
 #include <alsa/asoundlib.h>

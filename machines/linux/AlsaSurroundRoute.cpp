@@ -1,4 +1,5 @@
 #include "machines/linux/AlsaSurroundRoute.h"
+
 #include "machines/linux/AlsaHandles.h"
 
 #include <alsa/asoundlib.h>
